@@ -1,0 +1,32 @@
+# The Windows side: the framework layer, the program and the tests that run under Wine.
+enable_language(RC)
+
+add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+# One self-contained executable: no MinGW runtime DLLs beside it.
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+target_sources(pelagon_core PRIVATE player/ProcessIdWindows.cpp)
+
+add_library(pelagon_framework STATIC
+  framework/Wnd.cpp
+  framework/Dialog.cpp
+  framework/Controls.cpp
+  framework/WinApp.cpp
+  framework/MessageBox.cpp
+)
+target_include_directories(pelagon_framework PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(pelagon_framework PUBLIC comctl32 shell32 user32 gdi32 kernel32)
+
+# Everything of the program except its entry point, so Windows-side tests can link it.
+add_library(pelagon_app STATIC
+  ui/PelagonDlg.cpp
+  ui/AboutDlg.cpp
+)
+target_link_libraries(pelagon_app PUBLIC pelagon_core pelagon_framework)
+
+add_executable(Pelagon WIN32 app/PelagonApp.cpp res/Pelagon.rc)
+target_link_libraries(Pelagon PRIVATE pelagon_app)
+target_link_options(Pelagon PRIVATE -municode)
+
+add_subdirectory(tests/windows)
+add_subdirectory(tests/e2e)

@@ -1,0 +1,5 @@
+#include <unistd.h>
+
+#include "player/RandomIndex.h"
+
+std::uint32_t CurrentProcessIdForSeed() { return static_cast<std::uint32_t>(getpid()); }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+#include "model/MouseEvent.h"
+
+// What the replay loop needs from its surroundings, so tests can drive it with a
+// substitute clock and record what it would have injected.
+class ReplayEnvironment {
+public:
+    virtual ~ReplayEnvironment() = default;
+    // Milliseconds, wrapping modulo 2^32.
+    virtual std::uint32_t Now() = 0;
+    // Gives up the processor for about one millisecond.
+    virtual void Pause() = 0;
+    // Read afresh at every test: false once a stop was requested.
+    virtual bool Playing() = 0;
+    virtual void PlaceCursor(std::int32_t x, std::int32_t y) = 0;
+    virtual void InjectButton(std::int32_t action) = 0;
+};
+
+// True for the four button flags 2, 4, 8 and 16; every other value only moves.
+bool IsButtonAction(std::int32_t action);
+
+// One pass over `events`. Its length is read afresh before every event. `lastTick` is
+// the clock value at which the previous event was released and is updated by the pass.
+void ReplayEvents(const MouseScript& events, std::uint32_t& lastTick, ReplayEnvironment& env);

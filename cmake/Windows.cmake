@@ -28,5 +28,6 @@ add_executable(Pelagon WIN32 app/PelagonApp.cpp res/Pelagon.rc)
 target_link_libraries(Pelagon PRIVATE pelagon_app)
 target_link_options(Pelagon PRIVATE -municode)
 
+add_subdirectory(tests/tools)
 add_subdirectory(tests/windows)
 add_subdirectory(tests/e2e)

@@ -1,0 +1,41 @@
+#include "player/ReplayEvents.h"
+
+bool IsButtonAction(std::int32_t action) {
+    // Bits 2, 4, 8 and 16 of the mask: the left and right button flags. The bound test
+    // comes first so the shift never exceeds the word.
+    const std::uint32_t value = static_cast<std::uint32_t>(action);
+    return value <= 16 && ((0x10114u >> value) & 1u) != 0;
+}
+
+void ReplayEvents(const MouseScript& events, std::uint32_t& lastTick, ReplayEnvironment& env) {
+    for (std::size_t i = 0;; ++i) {
+        // The selected modes play the dialog's buffer in place, so its length is read
+        // again for every event.
+        if (i >= events.size()) return;
+        if (!env.Playing()) return;
+
+        // A copy, because the environment's calls may change the sequence under us.
+        const MouseEvent event = events[i];
+        std::uint32_t delay = 0;
+        if (i > 0) {
+            // Unsigned subtraction: a time below its predecessor's gives a delay near
+            // 2^32 and the pass waits until it is stopped.
+            delay = static_cast<std::uint32_t>(event.time) -
+                    static_cast<std::uint32_t>(events[i - 1].time);
+        }
+
+        // Modulo-2^32 difference, so the wait stays right across a wrap of the tick
+        // count. The delay counts from the previous release, so lateness is not caught up.
+        std::uint32_t now = env.Now();
+        while (static_cast<std::uint32_t>(now - lastTick) < delay) {
+            if (!env.Playing()) return;
+            env.Pause();
+            now = env.Now();
+        }
+        if (!env.Playing()) return;
+
+        env.PlaceCursor(event.x, event.y);
+        if (IsButtonAction(event.action)) env.InjectButton(event.action);
+        lastTick = now;
+    }
+}

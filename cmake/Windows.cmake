@@ -13,6 +13,7 @@ add_library(pelagon_framework STATIC
   framework/Controls.cpp
   framework/WinApp.cpp
   framework/MessageBox.cpp
+  framework/Thread.cpp
 )
 target_include_directories(pelagon_framework PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(pelagon_framework PUBLIC comctl32 shell32 user32 gdi32 kernel32)
@@ -20,11 +21,15 @@ target_link_libraries(pelagon_framework PUBLIC comctl32 shell32 user32 gdi32 ker
 # Everything of the program except its entry point, so Windows-side tests can link it.
 add_library(pelagon_app STATIC
   ui/PelagonDlg.cpp
-  ui/AboutDlg.cpp
+  osd/OsdWindow.cpp
+  recorder/Recording.cpp
+  player/PlaybackCommands.cpp
+  player/PlaybackTiming.cpp
+  model/ScriptFiles.cpp
 )
-target_link_libraries(pelagon_app PUBLIC pelagon_core pelagon_framework)
+target_link_libraries(pelagon_app PUBLIC pelagon_core pelagon_framework winmm)
 
-add_executable(Pelagon WIN32 app/PelagonApp.cpp res/Pelagon.rc)
+add_executable(Pelagon WIN32 app/PelagonApp.cpp framework/WinMain.cpp res/Pelagon.rc)
 target_link_libraries(Pelagon PRIVATE pelagon_app)
 target_link_options(Pelagon PRIVATE -municode)
 

@@ -1,0 +1,17 @@
+#include "framework/MessageBox.h"
+
+#include "framework/WinApp.h"
+#include "framework/Wnd.h"
+
+UINT MessageBoxStyleFor(UINT type) {
+    if ((type & MB_ICONMASK) == 0 && (type & MB_TYPEMASK) == MB_OK) type |= MB_ICONEXCLAMATION;
+    return type;
+}
+
+int AfxMessageBox(LPCWSTR text, UINT type) {
+    CWinApp* app = AfxGetApp();
+    CWnd* main = AfxGetMainWnd();
+    HWND owner = main != nullptr ? main->GetSafeHwnd() : nullptr;
+    LPCWSTR caption = app != nullptr ? app->AppName().c_str() : L"";
+    return ::MessageBoxW(owner, text, caption, MessageBoxStyleFor(type));
+}

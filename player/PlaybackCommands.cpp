@@ -1,0 +1,131 @@
+#include "player/PlaybackCommands.h"
+
+#include "framework/MessageBox.h"
+#include "player/PlaybackModes.h"
+#include "player/PlaybackTiming.h"
+#include "player/RandomIndex.h"
+#include "recorder/HookDecisions.h"
+#include "ui/PelagonDlg.h"
+
+std::atomic<bool> g_playing{false};
+
+bool StartWorkerThread(AFX_THREADPROC procedure, LPVOID parameter) {
+    return AfxBeginThread(procedure, parameter);
+}
+
+void CPelagonDlg::OnPlaySelected() {
+    StopRecording();
+    g_pMainDlg = this;
+    if (m_current.empty() || g_playing) return;
+    BeginPlayback(PlaySelectedOnceProc);
+}
+
+void CPelagonDlg::OnLoopSelected() {
+    StopRecording();
+    g_pMainDlg = this;
+    if (m_current.empty()) {
+        AfxMessageBox(L"No events to play!", MB_OK);
+        return;
+    }
+    if (g_playing) return;
+    BeginPlayback(PlaySelectedLoopProc);
+}
+
+void CPelagonDlg::OnPlayRandom() {
+    StopRecording();
+    g_pMainDlg = this;
+    if (g_playing) return;
+    m_scriptCount = static_cast<std::int32_t>(m_scripts.size());
+    if (m_scriptCount == 0) return;
+    BeginPlayback(PlayRandomOnceProc);
+}
+
+void CPelagonDlg::OnLoopRandom() {
+    StopRecording();
+    g_pMainDlg = this;
+    if (g_playing) return;
+    m_scriptCount = static_cast<std::int32_t>(m_scripts.size());
+    if (m_scriptCount == 0) return;
+    BeginPlayback(PlayRandomLoopProc);
+}
+
+void CPelagonDlg::BeginPlayback(AFX_THREADPROC procedure) {
+    ShowWindow(SW_HIDE);
+    m_osd.ShowText(L"Play (Esc to stop)");
+    g_playing = true;
+
+    m_keyboardHook = m_installHook(WH_KEYBOARD_LL, PlayKeyboardProc);
+    if (m_keyboardHook == nullptr) {
+        // Back to idle first, so the message stands over the dialog again.
+        OnPlaybackDone(0, 0);
+        AfxMessageBox(L"Failed to set keyboard hook!", MB_OK);
+        return;
+    }
+    if (!m_startThread(procedure, this)) OnPlaybackDone(0, 0);
+}
+
+LRESULT CPelagonDlg::OnPlaybackDone(WPARAM, LPARAM) {
+    g_playing = false;
+    m_osd.ShowWindow(SW_HIDE);
+    ShowWindow(SW_SHOW);
+    SetForegroundWindow();
+    if (m_keyboardHook != nullptr) {
+        ::UnhookWindowsHookEx(m_keyboardHook);
+        m_keyboardHook = nullptr;
+    }
+    return 0;
+}
+
+LRESULT CALLBACK PlayKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
+    const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+    if (key != nullptr && IsStopKeyPress(nCode, wParam, key->vkCode)) {
+        g_playing = false;
+        return 1;
+    }
+    return ::CallNextHookEx(g_pMainDlg->m_keyboardHook, nCode, wParam, lParam);
+}
+
+namespace {
+UINT EndPlayback() {
+    g_pMainDlg->PostMessage(WM_PLAYBACK_DONE, 0, 0);
+    return 0;
+}
+
+std::int32_t ChooseRandomIndex(std::int32_t count) { return RandomIndex(count); }
+}  // namespace
+
+UINT PlaySelectedOnceProc(LPVOID dialog) {
+    auto* dlg = static_cast<CPelagonDlg*>(dialog);
+    {
+        SystemReplayEnvironment env;
+        PlaySelectedOnce(dlg->m_current, env);
+    }
+    return EndPlayback();
+}
+
+UINT PlaySelectedLoopProc(LPVOID dialog) {
+    auto* dlg = static_cast<CPelagonDlg*>(dialog);
+    {
+        SystemReplayEnvironment env;
+        PlaySelectedLoop(dlg->m_current, env);
+    }
+    return EndPlayback();
+}
+
+UINT PlayRandomOnceProc(LPVOID dialog) {
+    auto* dlg = static_cast<CPelagonDlg*>(dialog);
+    {
+        SystemReplayEnvironment env;
+        PlayRandomOnce(dlg->m_scripts, dlg->m_scriptCount, ChooseRandomIndex, env);
+    }
+    return EndPlayback();
+}
+
+UINT PlayRandomLoopProc(LPVOID dialog) {
+    auto* dlg = static_cast<CPelagonDlg*>(dialog);
+    {
+        SystemReplayEnvironment env;
+        PlayRandomLoop(dlg->m_scripts, dlg->m_scriptCount, ChooseRandomIndex, env);
+    }
+    return EndPlayback();
+}

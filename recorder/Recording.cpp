@@ -1,0 +1,93 @@
+#include "recorder/Recording.h"
+
+#include <chrono>
+
+#include "framework/MessageBox.h"
+#include "recorder/EventTime.h"
+#include "recorder/HookDecisions.h"
+#include "ui/PelagonDlg.h"
+
+std::int64_t RecordingClockNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+HHOOK InstallSystemHook(int idHook, HOOKPROC procedure) {
+    return ::SetWindowsHookExW(idHook, procedure, nullptr, 0);
+}
+
+void CPelagonDlg::StartRecording() {
+    if (m_recording) return;
+    g_playing = false;
+    g_pMainDlg = this;
+    m_current.clear();
+    m_recording = true;
+    m_recordStart = RecordingClockNs();
+
+    m_mouseHook = m_installHook(WH_MOUSE_LL, RecordMouseProc);
+    if (m_mouseHook == nullptr) {
+        // Nothing was started: no recording is left for Esc or a play command to end.
+        m_recording = false;
+        AfxMessageBox(L"Failed to set mouse hook!", MB_OK);
+        return;
+    }
+    m_keyboardHook = m_installHook(WH_KEYBOARD_LL, RecordKeyboardProc);
+    if (m_keyboardHook == nullptr) {
+        // Without a keyboard hook nothing could stop the recording: wind it back whole.
+        m_recording = false;
+        ::UnhookWindowsHookEx(m_mouseHook);
+        m_mouseHook = nullptr;
+        AfxMessageBox(L"Failed to set keyboard hook!", MB_OK);
+        return;
+    }
+
+    ShowWindow(SW_HIDE);
+    m_osd.ShowText(L"REC (Esc to stop)");
+}
+
+void CPelagonDlg::StopRecording() {
+    if (!m_recording) return;
+    m_recording = false;
+    m_osd.ShowWindow(SW_HIDE);
+    ShowWindow(SW_SHOW);
+    SetForegroundWindow();
+    if (m_mouseHook != nullptr) {
+        ::UnhookWindowsHookEx(m_mouseHook);
+        m_mouseHook = nullptr;
+    }
+    if (m_keyboardHook != nullptr) {
+        ::UnhookWindowsHookEx(m_keyboardHook);
+        m_keyboardHook = nullptr;
+    }
+    m_scripts.push_back(m_current);
+    RefreshScriptList();
+    m_list.SetCurSel(m_list.GetCount() - 1);
+}
+
+LRESULT CPelagonDlg::OnStopRecording(WPARAM, LPARAM) {
+    StopRecording();
+    return 0;
+}
+
+LRESULT CALLBACK RecordMouseProc(int nCode, WPARAM wParam, LPARAM lParam) {
+    const auto action = RecordedMouseAction(nCode, wParam, lParam != 0);
+    if (action) AddEvent(reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam)->pt, *action);
+    return ::CallNextHookEx(g_pMainDlg->m_mouseHook, nCode, wParam, lParam);
+}
+
+LRESULT CALLBACK RecordKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
+    const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+    if (key != nullptr && IsStopKeyPress(nCode, wParam, key->vkCode)) {
+        if (g_pMainDlg->m_recording) g_pMainDlg->PostMessage(WM_STOP_RECORDING, 0, 0);
+        return 1;
+    }
+    return ::CallNextHookEx(g_pMainDlg->m_keyboardHook, nCode, wParam, lParam);
+}
+
+void AddEvent(POINT pt, std::int32_t action) {
+    CPelagonDlg* dlg = g_pMainDlg;
+    if (!dlg->m_recording) return;
+    const std::int32_t time = EventTimeMs(RecordingClockNs(), dlg->m_recordStart);
+    dlg->m_current.push_back(MouseEvent{time, pt.x, pt.y, action});
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "framework/Controls.h"
+#include "framework/Thread.h"
+#include "framework/Dialog.h"
+#include "model/MouseEvent.h"
+#include "osd/OsdWindow.h"
+#include "res/resource.h"
+
+// The two private messages of the main dialog, posted with zero parameters.
+constexpr UINT WM_STOP_RECORDING = WM_USER + 1;
+constexpr UINT WM_PLAYBACK_DONE = WM_USER + 2;
+
+// How hooks and the playback worker are started; tests put failing ones in their place.
+using InstallHookFunction = HHOOK (*)(int idHook, HOOKPROC procedure);
+using StartThreadFunction = bool (*)(AFX_THREADPROC procedure, LPVOID parameter);
+HHOOK InstallSystemHook(int idHook, HOOKPROC procedure);
+bool StartWorkerThread(AFX_THREADPROC procedure, LPVOID parameter);
+
+// The address behind the web-address button.
+extern const wchar_t kHomePageUrl[];
+
+// The one window the user works in. It owns all of the program's state.
+class CPelagonDlg : public CDialogEx {
+public:
+    explicit CPelagonDlg(CWnd* parent = nullptr);
+
+    ScriptList m_scripts;
+    MouseScript m_current;
+    HHOOK m_mouseHook = nullptr;
+    HHOOK m_keyboardHook = nullptr;
+    std::int32_t m_scriptCount = 0;
+    bool m_recording = false;
+    COsdWindow m_osd;
+    std::int64_t m_recordStart = 0;
+    HICON m_hIcon = nullptr;
+    CListBox m_list;
+    CButton m_btnLoopSelected;
+    CButton m_btnLoopRandom;
+    CStatic m_lblLoop;
+    InstallHookFunction m_installHook = &InstallSystemHook;
+    StartThreadFunction m_startThread = &StartWorkerThread;
+
+    void RefreshScriptList();
+
+    // Recording
+    void StartRecording();
+    void StopRecording();
+    LRESULT OnStopRecording(WPARAM wParam, LPARAM lParam);
+
+    // Playback
+    void OnPlaySelected();
+    void OnLoopSelected();
+    void OnPlayRandom();
+    void OnLoopRandom();
+    LRESULT OnPlaybackDone(WPARAM wParam, LPARAM lParam);
+    // Hides the dialog, shows the caption, hooks Esc and starts the worker; winds all of
+    // it back when the hook or the worker cannot be had.
+    void BeginPlayback(AFX_THREADPROC procedure);
+
+    // Script files
+    void OnSave();
+    void OnLoad();
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+private:
+    void OnSysCommand(UINT nID, LPARAM lParam);
+    bool OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void OnClearAll();
+    void OnScriptSelChange();
+    void OnQuit();
+    void OnIgnoreCancel();
+    void OnDeleteScript();
+    void OnWebsite();
+};
+
+extern CPelagonDlg* g_pMainDlg;
+// Set while a playback runs; the worker reads it, the user-interface thread writes it.
+extern std::atomic<bool> g_playing;

@@ -34,5 +34,5 @@ target_link_libraries(Pelagon PRIVATE pelagon_app)
 target_link_options(Pelagon PRIVATE -municode)
 
 add_subdirectory(tests/tools)
-add_subdirectory(tests/windows)
 add_subdirectory(tests/e2e)
+add_subdirectory(tests/windows)

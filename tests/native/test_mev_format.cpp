@@ -1,0 +1,357 @@
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "MemoryStreams.h"
+#include "model/MevFormat.h"
+#include "model/MouseEvent.h"
+
+// The whole test binary allocates through these, so a test can see the largest single
+// request a load made. A reserve() taken from a count in the file shows up here even
+// when the system would have granted it lazily.
+namespace {
+std::atomic<std::size_t> g_largestAllocation{0};
+
+void* CountedAllocate(std::size_t size) {
+    std::size_t seen = g_largestAllocation.load(std::memory_order_relaxed);
+    while (size > seen &&
+           !g_largestAllocation.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+    }
+    return std::malloc(size == 0 ? 1 : size);
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (void* p = CountedAllocate(size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return CountedAllocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return CountedAllocate(size);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+// Global and static so that GoogleTest finds it by argument-dependent lookup.
+static std::ostream& operator<<(std::ostream& out, MevLoadResult result) {
+    switch (result) {
+        case MevLoadResult::Ok: return out << "Ok";
+        case MevLoadResult::Truncated: return out << "Truncated";
+        case MevLoadResult::ReadError: return out << "ReadError";
+    }
+    return out << "?";
+}
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+Bytes Saved(const ScriptList& scripts) {
+    MemorySink sink;
+    EXPECT_TRUE(WriteMev(scripts, sink));
+    return sink.bytes;
+}
+
+MevLoadResult Load(ScriptList& scripts, const Bytes& bytes, std::size_t chunk = 4096) {
+    MemorySource source(bytes, chunk);
+    return ReadMev(scripts, source);
+}
+
+// A list that is already there before a load, so a test can tell "unchanged" from
+// "cleared".
+const ScriptList kEarlierList = {
+    {{1, 2, 3, MouseAction::LeftDown}},
+    {{4, 5, 6, MouseAction::Move}, {7, 8, 9, MouseAction::LeftUp}},
+};
+
+const Bytes kWorkedExampleBytes = {
+    0x01, 0x00, 0x00, 0x00,  // one script
+    0x02, 0x00, 0x00, 0x00,  // two events
+    0x00, 0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x00, 0xC8, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x0F, 0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x00, 0xC8, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
+};
+
+const ScriptList kWorkedExampleList = {
+    {{0, 100, 200, MouseAction::Move}, {15, 100, 200, MouseAction::LeftDown}},
+};
+
+TEST(MevWorkedExample, OneScriptOfTwoEventsSavesAsTheFortyListedBytes) {
+    EXPECT_EQ(Saved(kWorkedExampleList), kWorkedExampleBytes);
+}
+
+class MevWorkedExampleChunks : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(MevWorkedExampleChunks, FortyListedBytesLoadAsOneScriptOfTwoEvents) {
+    ScriptList scripts = kEarlierList;
+    EXPECT_EQ(Load(scripts, kWorkedExampleBytes, GetParam()), MevLoadResult::Ok);
+    EXPECT_EQ(scripts, kWorkedExampleList);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShortReads, MevWorkedExampleChunks, ::testing::Values(1, 3, 5, 7, 40));
+
+TEST(MevValues, NegativeCoordinateIsStoredAsTwosComplement) {
+    const Bytes bytes = Saved({{{0, -5, 0, MouseAction::Move}}});
+    ASSERT_EQ(bytes.size(), 24u);
+    EXPECT_THAT(std::vector<std::uint8_t>(bytes.begin() + 12, bytes.begin() + 16),
+                ElementsAre(0xFB, 0xFF, 0xFF, 0xFF));
+}
+
+TEST(MevEmptyList, SavesAsFourZeroBytes) {
+    EXPECT_THAT(Saved({}), ElementsAre(0x00, 0x00, 0x00, 0x00));
+}
+
+TEST(MevEmptyList, LoadingFourZeroBytesEmptiesTheList) {
+    ScriptList scripts = kEarlierList;
+    EXPECT_EQ(Load(scripts, {0x00, 0x00, 0x00, 0x00}), MevLoadResult::Ok);
+    EXPECT_THAT(scripts, IsEmpty());
+}
+
+// Scripts of several shapes: negative and extreme coordinates, decreasing times,
+// actions outside the five defined ones, an empty script between others.
+ScriptList UnusualList() {
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    ScriptList scripts = {
+        {{0, -1920, -5, MouseAction::Move},
+         {3, -1, -1080, MouseAction::RightDown},
+         {2, kMin, kMax, MouseAction::RightUp}},
+        {},
+        {{kMax, 0, 0, 1}, {kMin, 7, 7, -1}, {-10, 3, 4, 0x7FFFFFFF}, {5, 6, 7, 32}},
+    };
+    MouseScript longScript;
+    for (std::int32_t i = 0; i < 700; ++i) {  // crosses the 4096-byte block boundary
+        longScript.push_back({i * 3, -i, i - 350, i % 2 == 0 ? 0 : MouseAction::LeftUp});
+    }
+    scripts.push_back(longScript);
+    scripts.push_back({{9, 9, 9, MouseAction::LeftDown}});
+    return scripts;
+}
+
+class MevRoundTrip : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(MevRoundTrip, LoadedListEqualsTheSavedOneAndSavesToIdenticalBytes) {
+    const ScriptList original = UnusualList();
+    const Bytes first = Saved(original);
+    ASSERT_EQ(first.size(), 4u + 5 * 4u + (3 + 0 + 4 + 700 + 1) * 16u);
+
+    ScriptList loaded = kEarlierList;
+    ASSERT_EQ(Load(loaded, first, GetParam()), MevLoadResult::Ok);
+    EXPECT_EQ(loaded, original);
+    EXPECT_EQ(Saved(loaded), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShortReads, MevRoundTrip, ::testing::Values(1, 13, 4096));
+
+class MevTooShortForTheCount : public ::testing::TestWithParam<Bytes> {};
+
+TEST_P(MevTooShortForTheCount, LoadFailsAndLeavesTheListAsItWas) {
+    ScriptList scripts = kEarlierList;
+    EXPECT_EQ(Load(scripts, GetParam()), MevLoadResult::Truncated);
+    EXPECT_EQ(scripts, kEarlierList);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, MevTooShortForTheCount,
+                         ::testing::Values(Bytes{}, Bytes{0x01}, Bytes{0x01, 0x00},
+                                           Bytes{0x00, 0x00, 0x00}));
+
+const Bytes kEventA = LittleEndianWords({10, 20, 30, 2});
+const Bytes kEventB = LittleEndianWords({40, 0xFFFFFFFFu, 60, 4});
+const MouseEvent kA{10, 20, 30, 2};
+const MouseEvent kB{40, -1, 60, 4};
+
+Bytes WithoutLastByte(const Bytes& bytes) { return Bytes(bytes.begin(), bytes.end() - 1); }
+
+struct LoadCase {
+    const char* name;
+    Bytes bytes;
+    MevLoadResult result;
+    ScriptList expected;
+
+    friend void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class MevLoad : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(MevLoad, ListHoldsTheScriptsCompleteBeforeTheEnd) {
+    const LoadCase& c = GetParam();
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{4096}}) {
+        ScriptList scripts = kEarlierList;
+        EXPECT_EQ(Load(scripts, c.bytes, chunk), c.result) << "chunk " << chunk;
+        EXPECT_EQ(scripts, c.expected) << "chunk " << chunk;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MevLoad,
+    ::testing::Values(
+        LoadCase{"HugeCountAndNothingElse", LittleEndianWords({0xFFFFFFFFu}),
+                 MevLoadResult::Truncated, {}},
+        LoadCase{"CountOneAndNoEventCount", LittleEndianWords({1}), MevLoadResult::Truncated, {}},
+        LoadCase{"CountThreeButTwoScripts",
+                 Concat({LittleEndianWords({3, 1}), kEventA, LittleEndianWords({2}), kEventB,
+                         kEventA}),
+                 MevLoadResult::Truncated, {{kA}, {kB, kA}}},
+        LoadCase{"LastEventMissingItsLastByte",
+                 WithoutLastByte(Concat({LittleEndianWords({3, 1}), kEventA, LittleEndianWords({0}),
+                                         LittleEndianWords({2}), kEventB, kEventA})),
+                 MevLoadResult::Truncated, {{kA}, {}}},
+        LoadCase{"EndInsideTheFirstEvent",
+                 Concat({LittleEndianWords({1, 1}), Bytes(kEventA.begin(), kEventA.begin() + 9)}),
+                 MevLoadResult::Truncated, {}},
+        LoadCase{"TrailingBytesIgnored",
+                 Concat({LittleEndianWords({1, 1}), kEventA, {0xDE, 0xAD, 0xBE, 0xEF, 0x01}}),
+                 MevLoadResult::Ok, {{kA}}},
+        LoadCase{"EventCountZeroGivesAnEmptyScript",
+                 Concat({LittleEndianWords({3, 0, 1}), kEventB, LittleEndianWords({0})}),
+                 MevLoadResult::Ok, {{}, {kB}, {}}},
+        LoadCase{"CountZeroWithDataBehindIt", Concat({LittleEndianWords({0, 1}), kEventA}),
+                 MevLoadResult::Ok, {}}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
+
+struct HugeCountCase {
+    const char* name;
+    Bytes bytes;
+    std::size_t scriptsKept;
+
+    friend void PrintTo(const HugeCountCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class MevHugeCount : public ::testing::TestWithParam<HugeCountCase> {};
+
+TEST_P(MevHugeCount, FailsWithoutAllocatingForTheClaimedCount) {
+    ScriptList scripts;
+    g_largestAllocation = 0;
+    const MevLoadResult result = Load(scripts, GetParam().bytes);
+    const std::size_t largest = g_largestAllocation;
+    EXPECT_EQ(result, MevLoadResult::Truncated);
+    EXPECT_EQ(scripts.size(), GetParam().scriptsKept);
+    EXPECT_LE(scripts.capacity(), 64u);
+    for (const MouseScript& script : scripts) {
+        EXPECT_LE(script.capacity(), 64u);
+    }
+    EXPECT_LT(largest, std::size_t{64 * 1024}) << "a count from the file was reserved";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, MevHugeCount,
+    ::testing::Values(
+        HugeCountCase{"ScriptCount",
+                      Concat({LittleEndianWords({0xFFFFFFFFu, 0, 1}), kEventA, {0x01, 0x02}}), 2},
+        HugeCountCase{"EventCount",
+                      Concat({LittleEndianWords({1, 0xFFFFFFFFu}), kEventA, kEventB, kEventA}), 0},
+        HugeCountCase{"BothCounts",
+                      Concat({LittleEndianWords({0xFFFFFFFFu, 0xFFFFFFFFu}), kEventB}), 0}),
+    [](const ::testing::TestParamInfo<HugeCountCase>& info) { return info.param.name; });
+
+struct ReadErrorCase {
+    const char* name;
+    std::size_t failAt;
+    std::size_t chunk;
+    MevLoadResult result;
+    std::size_t scriptsKept;  // of UnusualList()
+
+    friend void PrintTo(const ReadErrorCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class MevReadError : public ::testing::TestWithParam<ReadErrorCase> {};
+
+TEST_P(MevReadError, StopsWithTheCompleteScriptsKept) {
+    const ReadErrorCase& c = GetParam();
+    const ScriptList full = UnusualList();
+    MemorySource source(Saved(full), c.chunk, c.failAt);
+    ScriptList scripts = kEarlierList;
+    EXPECT_EQ(ReadMev(scripts, source), c.result);
+    if (c.failAt < 4) {
+        EXPECT_EQ(scripts, kEarlierList);
+    } else {
+        EXPECT_EQ(scripts, ScriptList(full.begin(), full.begin() + c.scriptsKept));
+    }
+}
+
+// UnusualList() saved: count at 0, scripts start at 4, 56, 60, 128 and 11332.
+INSTANTIATE_TEST_SUITE_P(
+    Positions, MevReadError,
+    ::testing::Values(
+        ReadErrorCase{"BeforeTheCount", 0, 4096, MevLoadResult::ReadError, 0},
+        ReadErrorCase{"InsideTheCount", 2, 1, MevLoadResult::ReadError, 0},
+        ReadErrorCase{"AfterThreeScripts", 128, 4096, MevLoadResult::ReadError, 3},
+        ReadErrorCase{"InsideTheLongScriptAtABlockEdge", 4096, 4096, MevLoadResult::ReadError, 3},
+        ReadErrorCase{"OneByteShortOfTheEndWithShortReads", 11351, 7, MevLoadResult::ReadError,
+                      4},
+        ReadErrorCase{"AfterTheLastByte", 11352, 4096, MevLoadResult::Ok, 5}),
+    [](const ::testing::TestParamInfo<ReadErrorCase>& info) { return info.param.name; });
+
+// Three scripts of 85 events fill exactly one 4096-byte block.
+ScriptList OneBlockList(std::size_t extraEvents) {
+    ScriptList scripts(3, MouseScript(85, MouseEvent{1, 2, 3, 0}));
+    scripts.back().insert(scripts.back().end(), extraEvents, MouseEvent{4, 5, 6, 8});
+    return scripts;
+}
+
+struct BlockCase {
+    const char* name;
+    std::size_t extraEvents;
+    std::vector<std::size_t> writes;
+
+    friend void PrintTo(const BlockCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class MevWriteBlocks : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(MevWriteBlocks, SinkSeesWholeBlocksThenTheRemainder) {
+    MemorySink sink;
+    ASSERT_TRUE(WriteMev(OneBlockList(GetParam().extraEvents), sink));
+    EXPECT_EQ(sink.writeSizes, GetParam().writes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, MevWriteBlocks,
+    ::testing::Values(BlockCase{"ExactlyOneBlock", 0, {4096}},
+                      BlockCase{"OneBlockAndAnEvent", 1, {4096, 16}},
+                      BlockCase{"TwoBlocksAndAnEvent", 257, {4096, 4096, 16}}),
+    [](const ::testing::TestParamInfo<BlockCase>& info) { return info.param.name; });
+
+struct WriteFailureCase {
+    const char* name;
+    std::size_t sinkLimit;
+    bool succeeds;
+
+    friend void PrintTo(const WriteFailureCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class MevWriteFailure : public ::testing::TestWithParam<WriteFailureCase> {};
+
+TEST_P(MevWriteFailure, SaveSucceedsOnlyWhenEveryByteReachedTheSink) {
+    const ScriptList scripts = UnusualList();  // 11352 bytes
+    MemorySink sink(GetParam().sinkLimit);
+    EXPECT_EQ(WriteMev(scripts, sink), GetParam().succeeds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, MevWriteFailure,
+    ::testing::Values(WriteFailureCase{"NothingAccepted", 0, false},
+                      WriteFailureCase{"FirstBlockCutShort", 1000, false},
+                      WriteFailureCase{"FailsAfterOneBlockWentOut", 4096, false},
+                      WriteFailureCase{"LastByteMissing", 11351, false},
+                      WriteFailureCase{"EveryByteAccepted", 11352, true}),
+    [](const ::testing::TestParamInfo<WriteFailureCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -14,9 +14,11 @@ add_library(pelagon_framework STATIC
   framework/WinApp.cpp
   framework/MessageBox.cpp
   framework/Thread.cpp
+  framework/File.cpp
+  framework/FileDialog.cpp
 )
 target_include_directories(pelagon_framework PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(pelagon_framework PUBLIC comctl32 shell32 user32 gdi32 kernel32)
+target_link_libraries(pelagon_framework PUBLIC comctl32 shell32 user32 gdi32 kernel32 ole32 uuid)
 
 # Everything of the program except its entry point, so Windows-side tests can link it.
 add_library(pelagon_app STATIC

@@ -8,3 +8,8 @@ int AfxMessageBox(LPCWSTR text, UINT type = MB_OK);
 
 // The style the message box is shown with, for a requested `type`.
 UINT MessageBoxStyleFor(UINT type);
+
+// What finally shows the box, ::MessageBoxW in the program. Message boxes are modal, so
+// tests put a recorder here that answers at once.
+using ShowMessageBoxFunction = int(WINAPI*)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style);
+extern ShowMessageBoxFunction g_showMessageBox;

@@ -1,0 +1,129 @@
+#include "model/ScriptFiles.h"
+
+#include <windows.h>
+
+#include <cwchar>
+
+#include "framework/File.h"
+#include "framework/FileDialog.h"
+#include "framework/MessageBox.h"
+#include "model/MevFormat.h"
+#include "ui/PelagonDlg.h"
+
+namespace {
+
+const wchar_t kMevFilter[] = L"mev Files (*.mev)|*.mev||";
+constexpr UINT kErrorTextCapacity = 1024;
+
+void ShowFileError(DWORD osError, const std::wstring& path) {
+    wchar_t text[kErrorTextCapacity] = {};
+    CFileException error(osError, path);
+    error.GetErrorMessage(text, kErrorTextCapacity);
+    AfxMessageBox(text, MB_OK);
+}
+
+// A name beside `path` that no other save uses: the process id tells programs apart,
+// the counter saves within one program.
+std::wstring TemporaryNameFor(const std::wstring& path, unsigned attempt) {
+    static unsigned s_counter = 0;
+    wchar_t suffix[40];
+    std::swprintf(suffix, 40, L".~tmp%lx-%x", static_cast<unsigned long>(::GetCurrentProcessId()),
+                  s_counter++ + attempt);
+    return path + suffix;
+}
+
+// Creates the temporary file next to `path`; on failure the error is the system's.
+bool CreateTemporaryFile(CFile& file, const std::wstring& path, std::wstring& temporaryPath,
+                         DWORD& osError) {
+    constexpr unsigned kAttempts = 16;
+    for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
+        temporaryPath = TemporaryNameFor(path, attempt);
+        CFileException error;
+        if (file.Open(temporaryPath.c_str(), CFile::modeCreateNew | CFile::modeWrite, &error)) return true;
+        osError = error.m_lOsError;
+        if (osError != ERROR_FILE_EXISTS && osError != ERROR_ALREADY_EXISTS) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool SaveScripts(const ScriptList& scripts, const std::wstring& path) {
+    return SaveScripts(scripts, path, SaveSinkFilter());
+}
+
+bool SaveScripts(const ScriptList& scripts, const std::wstring& path, const SaveSinkFilter& filter) {
+    // The new list goes to a file of its own first, so that a failure at any point
+    // leaves the file the user had exactly as it was.
+    CFile file;
+    std::wstring temporaryPath;
+    DWORD osError = ERROR_SUCCESS;
+    if (!CreateTemporaryFile(file, path, temporaryPath, osError)) {
+        ShowFileError(osError, path);
+        return false;
+    }
+
+    FileByteSink fileSink(file);
+    ByteSink& sink = filter ? filter(fileSink) : fileSink;
+    const bool written = WriteMev(scripts, sink) && file.Flush();
+    const bool closed = file.Close();
+    if (!written || !closed) {
+        ::DeleteFileW(temporaryPath.c_str());
+        return false;
+    }
+
+    // A rename within the folder is the one step that swaps old for new. Unlike
+    // ReplaceFileW it also serves a first save, where there is nothing to replace, and
+    // it refuses a read-only target or one another program holds open, on Windows and
+    // under Wine alike.
+    if (!::MoveFileExW(temporaryPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        osError = ::GetLastError();
+        ::DeleteFileW(temporaryPath.c_str());
+        ShowFileError(osError, path);
+        return false;
+    }
+    return true;
+}
+
+bool LoadScripts(ScriptList& scripts, const std::wstring& path) {
+    CFile file;
+    CFileException error;
+    if (!file.Open(path.c_str(), CFile::modeRead, &error)) {
+        ShowFileError(error.m_lOsError, path);
+        return false;
+    }
+    FileByteSource source(file);
+    const MevLoadResult result = ReadMev(scripts, source);
+    file.Close();
+    return result == MevLoadResult::Ok;
+}
+
+void CPelagonDlg::OnSave() {
+    // Only the folder must exist: a save is usually of a file that is not there yet.
+    CFileDialog dialog(FALSE, L"mev", L"mouse_events.mev", OFN_PATHMUSTEXIST, kMevFilter, this);
+    if (dialog.DoModal() != IDOK) return;
+    const std::wstring path = dialog.GetPathName();
+    if (SaveScripts(m_scripts, path)) {
+        AfxMessageBox(L"Mouse events saved successfully", MB_OK);
+    } else {
+        AfxMessageBox(L"Failed to save mouse events", MB_OK);
+    }
+}
+
+void CPelagonDlg::OnLoad() {
+    CFileDialog dialog(TRUE, L"mev", L"", OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, kMevFilter, this);
+    if (dialog.DoModal() != IDOK) return;
+    const std::wstring path = dialog.GetPathName();
+    if (LoadScripts(m_scripts, path)) {
+        AfxMessageBox(L"Mouse events loaded successfully", MB_OK);
+    } else {
+        AfxMessageBox(L"Failed to load mouse events", MB_OK);
+    }
+    // A failed load may still have replaced part of the list, so the rows follow it.
+    RefreshScriptList();
+    if (!m_scripts.empty()) {
+        // Setting the selection sends no change notification, so the copy is made here.
+        m_list.SetCurSel(0);
+        m_current = m_scripts[0];
+    }
+}

@@ -53,6 +53,14 @@ bool SaveScripts(const ScriptList& scripts, const std::wstring& path) {
 }
 
 bool SaveScripts(const ScriptList& scripts, const std::wstring& path, const SaveSinkFilter& filter) {
+    // Windows refuses to rename over a read-only file but Wine does not, so the check is
+    // made here to give the user the same answer on both.
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        ShowFileError(ERROR_ACCESS_DENIED, path);
+        return false;
+    }
+
     // The new list goes to a file of its own first, so that a failure at any point
     // leaves the file the user had exactly as it was.
     CFile file;
@@ -72,10 +80,10 @@ bool SaveScripts(const ScriptList& scripts, const std::wstring& path, const Save
         return false;
     }
 
-    // A rename within the folder is the one step that swaps old for new. Unlike
-    // ReplaceFileW it also serves a first save, where there is nothing to replace, and
-    // it refuses a read-only target or one another program holds open, on Windows and
-    // under Wine alike.
+    // A rename within the folder swaps old for new in one step, and it also serves a
+    // first save. ReplaceFileW needs an existing target, and without a backup name it
+    // can fail after the old file is gone. The rename fails while another program holds
+    // the target open, on Windows and under Wine.
     if (!::MoveFileExW(temporaryPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         osError = ::GetLastError();
         ::DeleteFileW(temporaryPath.c_str());

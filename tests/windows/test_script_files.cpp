@@ -1,0 +1,543 @@
+#include <windows.h>
+#include <shobjidl.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/File.h"
+#include "framework/FileDialog.h"
+#include "framework/MessageBox.h"
+#include "framework/WinApp.h"
+#include "model/MevFormat.h"
+#include "model/ScriptFiles.h"
+#include "ui/PelagonDlg.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// The application object the framework expects; the test executable plays the program.
+CWinApp testApp;
+
+// Records every message box instead of showing it, so nothing waits for a click.
+std::vector<std::wstring> g_messages;
+std::vector<UINT> g_messageStyles;
+
+int WINAPI RecordMessageBox(HWND, LPCWSTR text, LPCWSTR, UINT style) {
+    g_messages.push_back(text);
+    g_messageStyles.push_back(style);
+    return IDOK;
+}
+
+const Bytes kWorkedExample = {
+    0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,  // one script of two events
+    0x00, 0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x00, 0xC8, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x0F, 0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x00, 0xC8, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
+};
+
+const ScriptList kWorkedExampleList = {{{0, 100, 200, MouseAction::Move}, {15, 100, 200, MouseAction::LeftDown}}};
+
+MouseScript ScriptOf(int marker, int events) {
+    MouseScript script;
+    for (int i = 0; i < events; ++i) script.push_back(MouseEvent{i * 7, marker + i, -marker - i, (i % 5) * 2});
+    return script;
+}
+
+// Several scripts whose file spans more than one 4096-byte block, with negative
+// coordinates, an empty script and actions outside the five the recorder makes.
+ScriptList LargeList() {
+    ScriptList scripts = {ScriptOf(1, 300), {}, ScriptOf(-50000, 450), ScriptOf(9, 3)};
+    scripts[3][1].action = 77;
+    scripts[3][2].time = -1;
+    return scripts;
+}
+
+class MemorySink : public ByteSink {
+public:
+    bool Write(const std::uint8_t* data, std::size_t size) override {
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
+    }
+    Bytes bytes;
+};
+
+Bytes MevBytesOf(const ScriptList& scripts) {
+    MemorySink sink;
+    EXPECT_TRUE(WriteMev(scripts, sink));
+    return sink.bytes;
+}
+
+std::optional<Bytes> ReadFileBytes(const std::wstring& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    Bytes bytes;
+    std::uint8_t block[4096];
+    DWORD got = 0;
+    while (::ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) bytes.insert(bytes.end(), block, block + got);
+    ::CloseHandle(file);
+    return bytes;
+}
+
+void WriteFileBytes(const std::wstring& path, const Bytes& bytes) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot create the test file";
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    ASSERT_EQ(written, bytes.size());
+    ::CloseHandle(file);
+}
+
+// The names in `folder`, sorted, without "." and "..".
+std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void RemoveTree(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        for (const std::wstring& name : FolderEntries(path)) RemoveTree(path + L"\\" + name);
+        ::RemoveDirectoryW(path.c_str());
+    } else {
+        ::DeleteFileW(path.c_str());
+    }
+}
+
+// An empty folder of its own for each test, removed afterwards; the message boxes are
+// recorded instead of shown.
+class ScriptFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t temp[MAX_PATH] = {};
+        ASSERT_GT(::GetTempPathW(MAX_PATH, temp), 0u);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        folder = std::wstring(temp) + L"pelagon-files-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                 std::wstring(name.begin(), name.end());
+        RemoveTree(folder);
+        ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+        g_messages.clear();
+        g_messageStyles.clear();
+        g_showMessageBox = &RecordMessageBox;
+    }
+
+    void TearDown() override {
+        g_showMessageBox = &::MessageBoxW;
+        RemoveTree(folder);
+    }
+
+    std::wstring PathIn(const std::wstring& name) const { return folder + L"\\" + name; }
+
+    std::wstring folder;
+};
+
+// Passes the first `limit` bytes on to the file, then fails as a full disk would.
+class FailAfterBytes : public ByteSink {
+public:
+    explicit FailAfterBytes(std::size_t limit) : m_limit(limit) {}
+
+    bool Write(const std::uint8_t* data, std::size_t size) override {
+        const std::size_t allowed = std::min(size, m_limit - passed);
+        if (allowed > 0 && !inner->Write(data, allowed)) return false;
+        passed += allowed;
+        if (allowed == size) return true;
+        if (entriesAtFailure.empty()) entriesAtFailure = FolderEntries(folderToWatch);
+        return false;
+    }
+
+    ByteSink* inner = nullptr;
+    std::wstring folderToWatch;
+    std::size_t passed = 0;
+    std::vector<std::wstring> entriesAtFailure;
+
+private:
+    std::size_t m_limit;
+};
+
+// ---------------------------------------------------------------------------------------
+// Saving and loading through real files
+
+struct RoundTripCase {
+    const char* name;
+    ScriptList scripts;
+};
+
+class SaveLoadRoundTrip : public ScriptFilesTest, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(SaveLoadRoundTrip, SavedFileHoldsExactlyTheFormatAndLoadsBackEqual) {
+    const ScriptList& scripts = GetParam().scripts;
+    const std::wstring path = PathIn(L"scripts.mev");
+
+    ASSERT_TRUE(SaveScripts(scripts, path));
+    EXPECT_EQ(ReadFileBytes(path), MevBytesOf(scripts));
+    EXPECT_THAT(FolderEntries(folder), ElementsAre(L"scripts.mev")) << "a temporary file was left behind";
+
+    ScriptList loaded = {ScriptOf(99, 2), ScriptOf(98, 1)};
+    ASSERT_TRUE(LoadScripts(loaded, path));
+    EXPECT_EQ(loaded, scripts);
+
+    // Saving what was loaded gives the same bytes again.
+    const std::wstring again = PathIn(L"again.mev");
+    ASSERT_TRUE(SaveScripts(loaded, again));
+    EXPECT_EQ(ReadFileBytes(again), ReadFileBytes(path));
+    EXPECT_THAT(g_messages, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, SaveLoadRoundTrip,
+                         ::testing::Values(RoundTripCase{"EmptyList", {}},
+                                           RoundTripCase{"WorkedExample", kWorkedExampleList},
+                                           RoundTripCase{"SeveralBlocksWithOddValues", LargeList()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptFilesTest, SaveWritesTheFortyByteExampleAndTheEmptyListAsFourZeroBytes) {
+    ASSERT_TRUE(SaveScripts(kWorkedExampleList, PathIn(L"example.mev")));
+    EXPECT_EQ(ReadFileBytes(PathIn(L"example.mev")), kWorkedExample);
+
+    ASSERT_TRUE(SaveScripts({}, PathIn(L"empty.mev")));
+    EXPECT_EQ(ReadFileBytes(PathIn(L"empty.mev")), Bytes({0, 0, 0, 0}));
+}
+
+TEST_F(ScriptFilesTest, NonAsciiFolderAndFileNamesWork) {
+    const std::wstring subfolder = PathIn(L"Skripte \u00e4\u00f6\u00fc \u0416\u0443\u043a \u65e5\u672c");
+    ASSERT_TRUE(::CreateDirectoryW(subfolder.c_str(), nullptr));
+    const std::wstring name = L"Maus \u00df\u20ac \u03a9.mev";
+    const std::wstring path = subfolder + L"\\" + name;
+
+    ASSERT_TRUE(SaveScripts(LargeList(), path));
+    EXPECT_THAT(FolderEntries(subfolder), ElementsAre(name));
+    EXPECT_EQ(ReadFileBytes(path), MevBytesOf(LargeList()));
+
+    ScriptList loaded;
+    ASSERT_TRUE(LoadScripts(loaded, path));
+    EXPECT_EQ(loaded, LargeList());
+    EXPECT_THAT(g_messages, IsEmpty());
+}
+
+TEST_F(ScriptFilesTest, SavingOverAnExistingFileReplacesAllOfIt) {
+    const std::wstring path = PathIn(L"existing.mev");
+    WriteFileBytes(path, MevBytesOf(LargeList()));  // longer than what replaces it
+
+    ASSERT_TRUE(SaveScripts(kWorkedExampleList, path));
+    EXPECT_EQ(ReadFileBytes(path), kWorkedExample);
+    EXPECT_THAT(FolderEntries(folder), ElementsAre(L"existing.mev"));
+    EXPECT_THAT(g_messages, IsEmpty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Save failures lose nothing
+
+TEST_F(ScriptFilesTest, SaveIntoAFolderThatCannotBeWrittenShowsWhyAndCreatesNothing) {
+    WriteFileBytes(PathIn(L"plain.txt"), {1, 2, 3});
+    struct Case {
+        const wchar_t* relativePath;
+        DWORD expectedError;
+    };
+    const Case cases[] = {
+        {L"missing folder\\scripts.mev", ERROR_PATH_NOT_FOUND},
+        {L"plain.txt\\scripts.mev", ERROR_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
+        g_messages.clear();
+        const std::wstring path = PathIn(c.relativePath);
+
+        EXPECT_FALSE(SaveScripts(kWorkedExampleList, path));
+        EXPECT_THAT(g_messages, ElementsAre(DescribeFileError(c.expectedError, path)));
+        EXPECT_NE(g_messages.at(0).find(path), std::wstring::npos);
+        EXPECT_THAT(FolderEntries(folder), ElementsAre(L"plain.txt"));
+        EXPECT_EQ(ReadFileBytes(PathIn(L"plain.txt")), Bytes({1, 2, 3}));
+    }
+}
+
+TEST_F(ScriptFilesTest, SaveOverAReadOnlyFileShowsAccessDeniedAndKeepsTheFile) {
+    const std::wstring path = PathIn(L"kept.mev");
+    WriteFileBytes(path, kWorkedExample);
+    ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+
+    EXPECT_FALSE(SaveScripts(LargeList(), path));
+    EXPECT_THAT(g_messages, ElementsAre(L"Access to " + path + L" was denied."));
+    EXPECT_EQ(ReadFileBytes(path), kWorkedExample);
+    EXPECT_THAT(FolderEntries(folder), ElementsAre(L"kept.mev"));
+    EXPECT_NE(::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+TEST_F(ScriptFilesTest, SaveOverAFileHeldOpenWithoutSharingShowsWhyAndKeepsTheFile) {
+    const std::wstring path = PathIn(L"held.mev");
+    WriteFileBytes(path, kWorkedExample);
+    HANDLE holder = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+    const bool saved = SaveScripts(LargeList(), path);
+    const std::vector<std::wstring> entriesWhileHeld = FolderEntries(folder);
+    ::CloseHandle(holder);
+
+    EXPECT_FALSE(saved);
+    // Windows and Wine differ in which of the two causes a rename onto an open file gets.
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_THAT(g_messages[0], ::testing::AnyOf(DescribeFileError(ERROR_ACCESS_DENIED, path),
+                                                DescribeFileError(ERROR_SHARING_VIOLATION, path)));
+    EXPECT_THAT(entriesWhileHeld, ElementsAre(L"held.mev"));
+    EXPECT_EQ(ReadFileBytes(path), kWorkedExample);
+}
+
+class SaveWriteFailure : public ScriptFilesTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(SaveWriteFailure, FailureAfterSomeBytesLeavesTheEarlierFileAndNoTemporaryFile) {
+    const std::size_t limit = GetParam();
+    const std::wstring path = PathIn(L"earlier.mev");
+    WriteFileBytes(path, kWorkedExample);
+    const ScriptList scripts = LargeList();
+    ASSERT_GT(MevBytesOf(scripts).size(), limit) << "the list must be longer than what gets through";
+
+    FailAfterBytes failing(limit);
+    failing.folderToWatch = folder;
+    const bool saved = SaveScripts(scripts, path, [&](ByteSink& fileSink) -> ByteSink& {
+        failing.inner = &fileSink;
+        return failing;
+    });
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(failing.passed, limit);
+    // The new data went to a file of its own, which is gone again.
+    EXPECT_EQ(failing.entriesAtFailure.size(), 2u);
+    EXPECT_THAT(FolderEntries(folder), ElementsAre(L"earlier.mev"));
+    EXPECT_EQ(ReadFileBytes(path), kWorkedExample);
+    EXPECT_THAT(g_messages, IsEmpty()) << "a write failure has no description of its own";
+}
+
+INSTANTIATE_TEST_SUITE_P(BytesBeforeTheFailure, SaveWriteFailure, ::testing::Values(0u, 4096u, 6000u, 8192u));
+
+TEST_F(ScriptFilesTest, WriteFailureOnAFirstSaveLeavesNoFileAtAll) {
+    FailAfterBytes failing(4096);
+    failing.folderToWatch = folder;
+    EXPECT_FALSE(SaveScripts(LargeList(), PathIn(L"new.mev"), [&](ByteSink& fileSink) -> ByteSink& {
+        failing.inner = &fileSink;
+        return failing;
+    }));
+    EXPECT_EQ(failing.entriesAtFailure.size(), 1u);
+    EXPECT_THAT(FolderEntries(folder), IsEmpty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Load failures
+
+TEST_F(ScriptFilesTest, LoadOfAFileThatCannotBeOpenedShowsWhyAndKeepsTheList) {
+    const std::wstring heldPath = PathIn(L"held.mev");
+    WriteFileBytes(heldPath, kWorkedExample);
+    ASSERT_TRUE(::CreateDirectoryW(PathIn(L"a folder.mev").c_str(), nullptr));
+    HANDLE holder = ::CreateFileW(heldPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+    struct Case {
+        std::wstring path;
+        std::wstring expectedMessage;
+    };
+    const Case cases[] = {
+        {PathIn(L"missing.mev"), PathIn(L"missing.mev") + L" was not found."},
+        {heldPath, L"Encountered a sharing violation while accessing " + heldPath + L"."},
+        {PathIn(L"a folder.mev"), L"Access to " + PathIn(L"a folder.mev") + L" was denied."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
+        g_messages.clear();
+        ScriptList scripts = {ScriptOf(1, 2), ScriptOf(2, 3)};
+        EXPECT_FALSE(LoadScripts(scripts, c.path));
+        EXPECT_THAT(g_messages, ElementsAre(c.expectedMessage));
+        EXPECT_EQ(scripts, ScriptList({ScriptOf(1, 2), ScriptOf(2, 3)}));
+    }
+    ::CloseHandle(holder);
+}
+
+struct TruncatedCase {
+    const char* name;
+    Bytes bytes;
+    ScriptList expected;  // what the list holds after the failed load
+};
+
+class LoadTruncated : public ScriptFilesTest, public ::testing::WithParamInterface<TruncatedCase> {};
+
+TEST_P(LoadTruncated, FailsWithoutMessageAndKeepsTheCompleteScripts) {
+    const std::wstring path = PathIn(L"short.mev");
+    WriteFileBytes(path, GetParam().bytes);
+    ScriptList scripts = {ScriptOf(5, 1)};
+
+    EXPECT_FALSE(LoadScripts(scripts, path));
+    EXPECT_EQ(scripts, GetParam().expected);
+    EXPECT_THAT(g_messages, IsEmpty());
+}
+
+Bytes WithoutLastByte(Bytes bytes) {
+    bytes.pop_back();
+    return bytes;
+}
+
+ScriptList AllButLast(ScriptList scripts) {
+    scripts.pop_back();
+    return scripts;
+}
+
+Bytes WithCount(std::uint8_t count, Bytes bytes) {
+    bytes[0] = count;
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadTruncated,
+    ::testing::Values(
+        TruncatedCase{"ThreeBytesKeepTheList", {1, 0, 0}, {ScriptOf(5, 1)}},
+        TruncatedCase{"CountOnlyEmptiesTheList", {0xFF, 0xFF, 0xFF, 0xFF}, {}},
+        TruncatedCase{"LastEventMissingItsLastByte", WithoutLastByte(MevBytesOf(LargeList())),
+                      AllButLast(LargeList())},
+        TruncatedCase{"CountThreeWithTwoScripts", WithCount(3, MevBytesOf({ScriptOf(1, 400), ScriptOf(2, 2)})),
+                      {ScriptOf(1, 400), ScriptOf(2, 2)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptFilesTest, LoadIgnoresBytesAfterTheLastScript) {
+    Bytes bytes = kWorkedExample;
+    bytes.insert(bytes.end(), {9, 9, 9, 9, 9});
+    WriteFileBytes(PathIn(L"trailing.mev"), bytes);
+    ScriptList scripts;
+    EXPECT_TRUE(LoadScripts(scripts, PathIn(L"trailing.mev")));
+    EXPECT_EQ(scripts, kWorkedExampleList);
+}
+
+// ---------------------------------------------------------------------------------------
+// The file layer
+
+TEST(FileErrorDescription, NamesThePathInOneLine) {
+    const std::wstring path = L"C:\\Users\\someone\\scripts.mev";
+    struct Case {
+        DWORD error;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {ERROR_FILE_NOT_FOUND, path + L" was not found."},
+        {ERROR_ACCESS_DENIED, L"Access to " + path + L" was denied."},
+        {ERROR_SHARING_VIOLATION, L"Encountered a sharing violation while accessing " + path + L"."},
+        {ERROR_PATH_NOT_FOUND, L"All or part of the path " + path + L" is not valid."},
+    };
+    for (const Case& c : cases) {
+        CFileException error(c.error, path);
+        wchar_t text[1024] = {};
+        EXPECT_TRUE(error.GetErrorMessage(text, 1024));
+        EXPECT_EQ(std::wstring(text), c.expected) << "error " << c.error;
+    }
+}
+
+TEST(FileErrorDescription, OtherCausesCarryTheSystemTextAndThePath) {
+    const std::wstring path = L"D:\\scripts.mev";
+    for (DWORD error : {DWORD{ERROR_WRITE_PROTECT}, DWORD{ERROR_NOT_READY}, DWORD{ERROR_DISK_FULL}}) {
+        const std::wstring text = DescribeFileError(error, path);
+        EXPECT_EQ(text.rfind(L"An error occurred while accessing " + path + L": ", 0), 0u) << error;
+        EXPECT_GT(text.size(), path.size() + 40) << "no system text for error " << error;
+        EXPECT_EQ(text.find_first_of(L"\r\n"), std::wstring::npos) << error;
+        EXPECT_EQ(text.back(), L'.');
+    }
+}
+
+TEST(FileErrorDescription, IsCutToOneLessThanTheCapacity) {
+    const std::wstring longPath = L"C:\\" + std::wstring(1500, L'x') + L".mev";
+    const std::wstring full = DescribeFileError(ERROR_ACCESS_DENIED, longPath);
+    CFileException error(ERROR_ACCESS_DENIED, longPath);
+    for (UINT capacity : {1u, 2u, 10u, 1024u}) {
+        std::vector<wchar_t> buffer(capacity + 1, L'#');
+        error.GetErrorMessage(buffer.data(), capacity);
+        EXPECT_EQ(std::wstring(buffer.data()), full.substr(0, capacity - 1)) << capacity;
+        EXPECT_EQ(buffer[capacity], L'#') << "wrote past the capacity " << capacity;
+    }
+}
+
+TEST_F(ScriptFilesTest, FileOpenedForReadingAllowsNoOtherOpener) {
+    const std::wstring path = PathIn(L"exclusive.mev");
+    WriteFileBytes(path, kWorkedExample);
+    CFile file;
+    CFileException error;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead, &error));
+    HANDLE other = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    if (other != INVALID_HANDLE_VALUE) ::CloseHandle(other);
+
+    std::uint8_t data[64];
+    std::size_t got = 0;
+    ASSERT_TRUE(file.Read(data, sizeof data, got));
+    EXPECT_EQ(Bytes(data, data + got), kWorkedExample);
+    ASSERT_TRUE(file.Read(data, sizeof data, got));
+    EXPECT_EQ(got, 0u);
+    EXPECT_TRUE(file.Close());
+    EXPECT_FALSE(file.Close());
+}
+
+TEST_F(ScriptFilesTest, CreateNewRefusesAnExistingFileAndCreateEmptiesIt) {
+    const std::wstring path = PathIn(L"there.mev");
+    WriteFileBytes(path, kWorkedExample);
+    CFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open(path.c_str(), CFile::modeCreateNew | CFile::modeWrite, &error));
+    EXPECT_EQ(error.m_lOsError, static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_EQ(error.m_strFileName, path);
+
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite, &error));
+    const std::uint8_t word[] = {1, 2, 3, 4};
+    EXPECT_TRUE(file.Write(word, sizeof word));
+    EXPECT_TRUE(file.Flush());
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(ReadFileBytes(path), Bytes({1, 2, 3, 4}));
+}
+
+TEST(FileDialogOptions, TranslateTheMustExistFlagsAndNeverPromptUnasked) {
+    struct Case {
+        BOOL open;
+        DWORD flags;
+        DWORD defaults;
+        DWORD expected;
+    };
+    const DWORD saveDefaults = FOS_OVERWRITEPROMPT | FOS_NOREADONLYRETURN | FOS_PATHMUSTEXIST;
+    const DWORD openDefaults = FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST | FOS_NOCHANGEDIR;
+    const Case cases[] = {
+        {FALSE, OFN_PATHMUSTEXIST, saveDefaults, FOS_NOREADONLYRETURN | FOS_PATHMUSTEXIST | FOS_FORCEFILESYSTEM},
+        {FALSE, OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, 0,
+         FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST | FOS_FORCEFILESYSTEM},
+        {FALSE, OFN_OVERWRITEPROMPT, saveDefaults, FOS_OVERWRITEPROMPT | FOS_NOREADONLYRETURN | FOS_FORCEFILESYSTEM},
+        {TRUE, OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, openDefaults,
+         FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST | FOS_NOCHANGEDIR | FOS_FORCEFILESYSTEM},
+        {TRUE, 0, openDefaults, FOS_NOCHANGEDIR | FOS_FORCEFILESYSTEM},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CFileDialog::OptionsFor(c.open, c.flags, c.defaults), c.expected) << "case " << (&c - cases);
+    }
+}
+
+TEST(FileDialogFilter, ParsesNamePatternPairsUpToTheDoubleBar) {
+    using Entries = std::vector<std::pair<std::wstring, std::wstring>>;
+    EXPECT_EQ(CFileDialog::ParseFilter(L"mev Files (*.mev)|*.mev||"), Entries({{L"mev Files (*.mev)", L"*.mev"}}));
+    EXPECT_EQ(CFileDialog::ParseFilter(L"Text|*.txt|All|*.*||ignored|*.x|"),
+              Entries({{L"Text", L"*.txt"}, {L"All", L"*.*"}}));
+    EXPECT_EQ(CFileDialog::ParseFilter(nullptr), Entries());
+    EXPECT_EQ(CFileDialog::ParseFilter(L""), Entries());
+}
+
+}  // namespace

@@ -83,14 +83,7 @@ BOOL CPelagonDlg::OnInitDialog() {
     m_btnLoopRandom.ShowWindow(SW_HIDE);
 
     HMENU systemMenu = ::GetSystemMenu(m_hWnd, FALSE);
-    if (systemMenu != nullptr) {
-        wchar_t aboutText[256] = {};
-        if (::LoadStringW(::GetModuleHandleW(nullptr), IDS_ABOUTBOX, aboutText, 256) > 0 &&
-            aboutText[0] != L'\0') {
-            ::AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
-            ::AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutText);
-        }
-    }
+    if (systemMenu != nullptr) AppendAboutItem(systemMenu);
 
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
@@ -101,6 +94,15 @@ BOOL CPelagonDlg::OnInitDialog() {
 
     g_pMainDlg = this;
     return TRUE;
+}
+
+void AppendAboutItem(HMENU menu) {
+    wchar_t aboutText[256] = {};
+    if (::LoadStringW(::GetModuleHandleW(nullptr), IDS_ABOUTBOX, aboutText, 256) <= 0 || aboutText[0] == L'\0') {
+        return;
+    }
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, aboutText);
 }
 
 void CPelagonDlg::RefreshScriptList() {

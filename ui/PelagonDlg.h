@@ -22,6 +22,9 @@ using StartThreadFunction = bool (*)(AFX_THREADPROC procedure, LPVOID parameter)
 HHOOK InstallSystemHook(int idHook, HOOKPROC procedure);
 bool StartWorkerThread(AFX_THREADPROC procedure, LPVOID parameter);
 
+// Appends a separator and the About item, when the About text is there to load.
+void AppendAboutItem(HMENU menu);
+
 // The address behind the web-address button.
 extern const wchar_t kHomePageUrl[];
 

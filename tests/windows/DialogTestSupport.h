@@ -7,8 +7,11 @@
 #include "ui/PelagonDlg.h"
 
 // Runs `body` from inside the main dialog's own modal loop, once the dialog is up, then
-// ends the dialog unless the body did. Returns what DoModal returned.
-inline INT_PTR RunInsideMainDialog(CPelagonDlg& dlg, const std::function<void(CPelagonDlg&)>& body) {
+// ends it with IDABORT when `endAfterBody` is set. Returns what DoModal returned.
+inline INT_PTR RunInsideMainDialog(CPelagonDlg& dlg, const std::function<void(CPelagonDlg&)>& body,
+                                   bool endAfterBody = true) {
+    static bool endAfter = true;
+    endAfter = endAfterBody;
     static const std::function<void(CPelagonDlg&)>* pending = nullptr;
     static CPelagonDlg* target = nullptr;
     pending = &body;
@@ -19,7 +22,7 @@ inline INT_PTR RunInsideMainDialog(CPelagonDlg& dlg, const std::function<void(CP
         auto* run = pending;
         pending = nullptr;
         (*run)(*target);
-        if (target->m_hWnd != nullptr) target->EndDialog(IDABORT);
+        if (endAfter && target->m_hWnd != nullptr) target->EndDialog(IDABORT);
     });
     INT_PTR result = dlg.DoModal();
     ::KillTimer(nullptr, timer);

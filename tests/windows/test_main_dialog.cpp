@@ -94,17 +94,16 @@ TEST_F(MainDialogTest, ControlsStandWhereTheTemplatePutsThemInTabOrder) {
             }
             EXPECT_EQ(::IsWindowVisible(child) != FALSE, spec.visible) << "control " << spec.id;
 
-            RECT expected{spec.dialogUnits.left, spec.dialogUnits.top,
-                          spec.dialogUnits.left + spec.dialogUnits.right,
-                          spec.dialogUnits.top + spec.dialogUnits.bottom};
-            ::MapDialogRect(d.m_hWnd, &expected);
+            // The dialog manager maps position and size separately, so compare them that way.
+            RECT mapped = spec.dialogUnits;
+            ::MapDialogRect(d.m_hWnd, &mapped);
             RECT actual;
             ::GetWindowRect(child, &actual);
             ::MapWindowPoints(nullptr, d.m_hWnd, reinterpret_cast<POINT*>(&actual), 2);
-            EXPECT_EQ(actual.left, expected.left) << "control " << spec.id;
-            EXPECT_EQ(actual.top, expected.top) << "control " << spec.id;
-            EXPECT_EQ(actual.right, expected.right) << "control " << spec.id;
-            EXPECT_EQ(actual.bottom, expected.bottom) << "control " << spec.id;
+            EXPECT_EQ(actual.left, mapped.left) << "control " << spec.id;
+            EXPECT_EQ(actual.top, mapped.top) << "control " << spec.id;
+            EXPECT_EQ(actual.right - actual.left, mapped.right) << "control " << spec.id;
+            EXPECT_EQ(actual.bottom - actual.top, mapped.bottom) << "control " << spec.id;
             child = ::GetWindow(child, GW_HWNDNEXT);
         }
         EXPECT_EQ(child, nullptr) << "unexpected extra control";
@@ -134,17 +133,36 @@ TEST_F(MainDialogTest, DialogHasTheTemplatesFrameAndTitle) {
     });
 }
 
-TEST_F(MainDialogTest, SystemMenuCarriesTheAboutItem) {
+TEST(AboutItem, IsASeparatorThenTheAboutTextWithItsCommand) {
+    HMENU menu = ::CreatePopupMenu();
+    ::AppendMenuW(menu, MF_STRING, 0xF060, L"Close");
+    AppendAboutItem(menu);
+    ASSERT_EQ(::GetMenuItemCount(menu), 3);
+    EXPECT_EQ(::GetMenuState(menu, 1, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+    EXPECT_EQ(::GetMenuItemID(menu, 2), static_cast<UINT>(IDM_ABOUTBOX));
+    wchar_t text[64] = {};
+    ::GetMenuStringW(menu, 2, text, 64, MF_BYPOSITION);
+    EXPECT_STREQ(text, L"&About Pelagon...");
+    ::DestroyMenu(menu);
+}
+
+TEST_F(MainDialogTest, AboutCommandRunsTheAboutBoxOwnedByTheDialog) {
     RunInsideMainDialog(dlg, [](CPelagonDlg& d) {
-        HMENU menu = ::GetSystemMenu(d.m_hWnd, FALSE);
-        ASSERT_NE(menu, nullptr);
-        const int count = ::GetMenuItemCount(menu);
-        ASSERT_GE(count, 2);
-        EXPECT_EQ(::GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
-        EXPECT_EQ(::GetMenuItemID(menu, count - 1), static_cast<UINT>(IDM_ABOUTBOX));
-        wchar_t text[64] = {};
-        ::GetMenuStringW(menu, count - 1, text, 64, MF_BYPOSITION);
-        EXPECT_STREQ(text, L"&About Pelagon...");
+        static HWND about = nullptr;
+        static bool mainWasDisabled = false;
+        about = nullptr;
+        // Looks at the About box from inside its own loop, then closes it as OK would.
+        ::SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
+            ::KillTimer(nullptr, id);
+            about = ::FindWindowW(L"#32770", L"About Pelagon");
+            mainWasDisabled = g_pMainDlg != nullptr && !::IsWindowEnabled(g_pMainDlg->m_hWnd);
+            if (about != nullptr) ::SendMessageW(about, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+        d.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+        EXPECT_NE(about, nullptr);
+        EXPECT_TRUE(mainWasDisabled);
+        EXPECT_FALSE(::IsWindow(about));
+        EXPECT_TRUE(::IsWindowEnabled(d.m_hWnd));
     });
 }
 
@@ -203,14 +221,17 @@ TEST_F(MainDialogTest, DeleteAndClearAllWithNothingToActOnChangeNothing) {
 }
 
 TEST_F(MainDialogTest, EscAndCloseRequestsLeaveTheDialogOpenAndQuitEndsIt) {
-    INT_PTR result = RunInsideMainDialog(dlg, [](CPelagonDlg& d) {
+    INT_PTR result = RunInsideMainDialog(
+        dlg,
+        [](CPelagonDlg& d) {
         d.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         d.SendMessage(WM_CLOSE, 0, 0);
         PumpMessages(50);
         EXPECT_TRUE(d.IsWindow());
         EXPECT_TRUE(d.IsWindowVisible());
-        Click(d, IDOK);
-    });
+            Click(d, IDOK);
+        },
+        /*endAfterBody=*/false);
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(dlg.m_hWnd, nullptr);
 }

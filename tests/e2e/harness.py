@@ -1,0 +1,641 @@
+"""Helpers for the end-to-end tests: Windows programs under Wine on the test display, driven with
+xdotool and inspected with WinProbe.exe.
+
+A test is a plain python3 script, normally a unittest module whose cases derive from E2ETestCase.
+ctest passes the session and the paths through the environment (see tests/e2e/CMakeLists.txt);
+for a manual run PELAGON_BUILD_DIR alone is enough, the rest is derived from it.
+"""
+
+import json
+import os
+import re
+import shlex
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+START_FAILURE = "failed to map the shared user data"
+
+
+class HarnessError(AssertionError):
+    """A step of the harness could not be done; the message says which and why."""
+
+
+def _env_path(name, default):
+    value = os.environ.get(name)
+    return os.path.abspath(value) if value else default
+
+
+def build_dir():
+    value = os.environ.get("PELAGON_BUILD_DIR")
+    if not value:
+        raise HarnessError("PELAGON_BUILD_DIR is not set (run the test through ctest, or set it to the cross build)")
+    return os.path.abspath(value)
+
+
+def pelagon_exe():
+    return _env_path("PELAGON_EXE", os.path.join(build_dir(), "Pelagon.exe"))
+
+
+def target_window_exe():
+    return _env_path("PELAGON_TARGET_WINDOW_EXE", os.path.join(build_dir(), "tests", "tools", "TargetWindow.exe"))
+
+
+def winprobe_exe():
+    return _env_path("PELAGON_WINPROBE_EXE", os.path.join(build_dir(), "tests", "tools", "WinProbe.exe"))
+
+
+def artifacts_root():
+    return _env_path("PELAGON_E2E_ARTIFACTS", os.path.join(build_dir(), "e2e-artifacts"))
+
+
+def read_env_file(path):
+    values = {}
+    with open(path) as handle:
+        for line in handle:
+            key, sep, value = line.strip().partition("=")
+            if sep and key:
+                parts = shlex.split(value)
+                values[key] = parts[0] if parts else ""
+    return values
+
+
+def _run(command, timeout, env=None, what=None):
+    """Runs a Linux command to completion; output through files, never pipes, because Wine's
+    background processes may inherit them and keep a pipe open."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        try:
+            process = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                     timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError("%s did not finish within %s s" % (what or command[0], timeout))
+        out.seek(0)
+        err.seek(0)
+        return process.returncode, out.read().decode("utf-8", "replace"), err.read().decode("utf-8", "replace")
+
+
+class Session:
+    """The display and Wine prefix set up by the wine_session fixture."""
+
+    def __init__(self, env_file):
+        if not os.path.exists(env_file):
+            raise HarnessError("no wine session: %s does not exist (the wine_session fixture sets it up)" % env_file)
+        self.env_file = env_file
+        self.values = read_env_file(env_file)
+        self.display = self.values["DISPLAY"]
+        self.prefix = self.values["WINEPREFIX"]
+        self.env = dict(os.environ)
+        for key in ("DISPLAY", "WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES"):
+            self.env[key] = self.values[key]
+
+    def run(self, command, timeout=30, what=None):
+        """Runs a Linux command (xdotool, import, wine ...) on the session's display."""
+        return _run(command, timeout, env=self.env, what=what)
+
+    def run_wine(self, exe, args=(), timeout=30):
+        """Runs a short Windows program to its end; returns (exit code, stdout, stderr). Starts it once
+        more when Wine fails before the program runs (about one start in 5,000)."""
+        for attempt in (1, 2):
+            code, out, err = self.run(["wine", exe] + [str(a) for a in args], timeout,
+                                      what=os.path.basename(exe))
+            if attempt == 1 and START_FAILURE in err:
+                continue
+            return code, out, err
+
+    def set_logpixels(self, dpi):
+        """Sets the screen DPI Wine reports (LogPixels). Programs read it when they start: those already
+        running keep the old value."""
+        code, _, err = self.run_wine("reg", ["add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                                             "/t", "REG_DWORD", "/d", str(int(dpi)), "/f"], timeout=60)
+        if code != 0:
+            raise HarnessError("setting LogPixels to %s failed: %s" % (dpi, err.strip()))
+
+
+_session = None
+
+
+def session():
+    global _session
+    if _session is None:
+        _session = Session(_env_path("PELAGON_SESSION_ENV", os.path.join(build_dir(), "wine-session.env")))
+    return _session
+
+
+# ---------------------------------------------------------------------------------------------
+# Windows programs
+
+
+_running = []
+
+
+class WineProgram:
+    """A Windows program started under Wine. The Popen process is the Windows process itself (the
+    wine script execs the loader), so killing it ends the program and Wine tidies its windows up."""
+
+    def __init__(self, exe, args=(), name=None, output_dir=None):
+        self.exe = exe
+        self.args = [str(a) for a in args]
+        self.name = name or os.path.splitext(os.path.basename(exe))[0]
+        output_dir = output_dir or tempfile.gettempdir()
+        os.makedirs(output_dir, exist_ok=True)
+        self.stdout_path = os.path.join(output_dir, self.name + ".stdout.txt")
+        self.stderr_path = os.path.join(output_dir, self.name + ".stderr.txt")
+        self.process = None
+
+    def start(self):
+        for attempt in (1, 2):
+            with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+                self.process = subprocess.Popen(["wine", self.exe] + self.args, env=session().env,
+                                                stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                                start_new_session=True)
+            _running.append(self)
+            if attempt == 2 or not self._failed_to_start():
+                return self
+            self.process.wait(timeout=10)
+            _running.remove(self)
+        return self
+
+    def _failed_to_start(self):
+        # Wine's start failure shows within a fraction of a second, before the program runs.
+        deadline = time.monotonic() + 0.3
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                return START_FAILURE in self.stderr()
+            time.sleep(0.05)
+        return False
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def running(self):
+        return self.process is not None and self.process.poll() is None
+
+    def wait(self, timeout):
+        """Waits for the program to end; returns its exit code or raises HarnessError."""
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError("%s did not exit within %s s" % (self.name, timeout))
+
+    def kill(self):
+        if self.running():
+            try:
+                os.kill(self.process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        if self.process is not None:
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+        if self in _running:
+            _running.remove(self)
+
+    def stdout(self):
+        with open(self.stdout_path, "rb") as handle:
+            return handle.read().decode("utf-8", "replace")
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as handle:
+            return handle.read().decode("utf-8", "replace")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
+
+
+def start_program(exe, args=(), name=None, output_dir=None):
+    return WineProgram(exe, args, name, output_dir).start()
+
+
+def start_pelagon(args=(), output_dir=None):
+    exe = pelagon_exe()
+    if not os.path.exists(exe):
+        raise HarnessError("%s does not exist (was the Pelagon target built?)" % exe)
+    return start_program(exe, args, "Pelagon", output_dir)
+
+
+def kill_all_programs():
+    """Ends every program the harness started and that still runs."""
+    for program in list(_running):
+        program.kill()
+
+
+# ---------------------------------------------------------------------------------------------
+# WinProbe
+
+
+def probe(*args, timeout=20, allow_failure=False):
+    """Runs WinProbe with the arguments; returns its JSON lines as a list of dicts. With
+    allow_failure a "not found" or timeout answer (exit code 1) returns None instead of raising."""
+    code, out, err = session().run_wine(winprobe_exe(), args, timeout=timeout)
+    if code == 1 and allow_failure:
+        return None
+    if code != 0:
+        raise HarnessError("WinProbe %s failed (exit %d): %s" % (" ".join(map(str, args)), code, err.strip()))
+    return [json.loads(line) for line in out.splitlines() if line.strip()]
+
+
+def _hwnd(window):
+    return window["hwnd"] if isinstance(window, dict) else str(window)
+
+
+def windows():
+    """Top-level windows in Z order, topmost first."""
+    return probe("windows")
+
+
+def find_windows(title=None, cls=None, visible=True, enabled=None, pid=None):
+    found = []
+    for window in windows():
+        if title is not None and window["title"] != title:
+            continue
+        if cls is not None and window["class"] != cls:
+            continue
+        if visible is not None and window["visible"] != visible:
+            continue
+        if enabled is not None and window["enabled"] != enabled:
+            continue
+        if pid is not None and window["pid"] != pid:
+            continue
+        found.append(window)
+    return found
+
+
+def wait_window(title, timeout=10.0, cls=None, enabled=None, pid=None):
+    """Waits for a visible top-level window with exactly this title (and class, enabled state or
+    Windows pid when given); returns the one highest in Z order."""
+    deadline = time.monotonic() + timeout
+    while True:
+        found = find_windows(title, cls=cls, enabled=enabled, pid=pid)
+        if found:
+            return found[0]
+        if time.monotonic() >= deadline:
+            visible = ["%r (%s)" % (w["title"], w["class"]) for w in windows() if w["visible"]]
+            raise HarnessError("no visible window titled %r within %s s; visible: %s"
+                               % (title, timeout, ", ".join(visible) or "none"))
+        time.sleep(0.1)
+
+
+def wait_window_gone(title, timeout=10.0):
+    if probe("wait-gone", title, int(timeout * 1000), timeout=timeout + 20, allow_failure=True) is None:
+        raise HarnessError("window %r still visible after %s s" % (title, timeout))
+
+
+def children(window):
+    return probe("children", _hwnd(window))
+
+
+def _plain_text(text):
+    # "&Load" shows as "Load"; "&&" is a literal ampersand.
+    return text.replace("&&", "\0").replace("&", "").replace("\0", "&")
+
+
+def find_control(window, text=None, control_id=None, cls=None):
+    """The child control with this text (mnemonic ampersands ignored), id or class."""
+    candidates = []
+    for child in children(window):
+        if text is not None and text not in (child["text"], _plain_text(child["text"])):
+            continue
+        if control_id is not None and child["id"] != control_id:
+            continue
+        if cls is not None and child["class"] != cls:
+            continue
+        candidates.append(child)
+    if not candidates:
+        raise HarnessError("no control with text=%r id=%r class=%r in window %s"
+                           % (text, control_id, cls, _hwnd(window)))
+    visible = [c for c in candidates if c["visible"]]
+    return (visible or candidates)[0]
+
+
+def listbox(window, control_id):
+    """{"count", "cursel", "rows", "selected"} of a list box."""
+    return probe("listbox", _hwnd(window), control_id)[0]
+
+
+def cursor():
+    """The Windows cursor position. SetCursorPos moves it without moving the X pointer."""
+    position = probe("cursor")[0]
+    return position["x"], position["y"]
+
+
+def foreground():
+    return probe("foreground")[0]
+
+
+def dialog_units(window, x, y, w, h):
+    """Pixels of a dialog-unit rectangle in this dialog: [left, top, right, bottom]."""
+    return probe("dialogunits", _hwnd(window), x, y, w, h)[0]["rect"]
+
+
+def post(window, message, wparam=0, lparam=0):
+    probe("post", _hwnd(window), message, wparam, lparam)
+
+
+def send(window, message, wparam=0, lparam=0):
+    return probe("send", _hwnd(window), message, wparam, lparam)[0]["result"]
+
+
+def press_button_by_command(dialog, control_id):
+    """Presses a button, hidden ones too, by posting the WM_COMMAND it would send."""
+    post(dialog, "WM_COMMAND", control_id, 0)
+
+
+def centre(rect):
+    left, top, right, bottom = rect
+    return (left + right) // 2, (top + bottom) // 2
+
+
+# ---------------------------------------------------------------------------------------------
+# X input
+
+
+def xdotool(*args, timeout=10):
+    code, out, err = session().run(["xdotool"] + [str(a) for a in args], timeout, what="xdotool " + str(args[0]))
+    if code != 0:
+        raise HarnessError("xdotool %s failed (exit %d): %s" % (" ".join(map(str, args)), code, err.strip()))
+    return out
+
+
+def pointer():
+    """The X pointer position."""
+    out = xdotool("getmouselocation", "--shell")
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(values["X"]), int(values["Y"])
+
+
+def move_to(x, y):
+    """Moves the X pointer there and waits until it is; a pointer already there is nudged away and
+    back, since "mousemove --sync" to the current place never returns, and Wine's cursor may be
+    elsewhere after SetCursorPos."""
+    if pointer() == (x, y):
+        xdotool("mousemove", "--sync", x + 1 if x == 0 else x - 1, y)
+    xdotool("mousemove", "--sync", x, y)
+
+
+def click_at(x, y, button=1):
+    move_to(x, y)
+    xdotool("click", button)
+
+
+def raise_window(window, timeout=5.0):
+    """Brings a top-level window to the top and activates it, as a user's click on it would.
+    Without a window manager a window started later covers earlier ones. Done on the Windows side:
+    Wine then restacks the X windows to match, whereas raising only the X window leaves Wine's own
+    order behind and a click that follows at once can lose its button release."""
+    probe("raise", _hwnd(window))
+    deadline = time.monotonic() + timeout
+    while True:
+        above = []
+        for other in windows():
+            if other["hwnd"] == window["hwnd"]:
+                break
+            if other["visible"] and not other["topmost"]:
+                above.append(other["title"])
+        if not above:
+            return
+        if time.monotonic() >= deadline:
+            raise HarnessError("window %r still below %s after raising it" % (window["title"], above))
+        time.sleep(0.05)
+
+
+def click_control(window, text=None, control_id=None, button=1, raise_first=True):
+    """Clicks the centre of a control of a top-level window; returns the control."""
+    if isinstance(window, str):
+        window = wait_window(window)
+    control = find_control(window, text=text, control_id=control_id)
+    if not control["visible"]:
+        raise HarnessError("control %r (id %s) is hidden; press_button_by_command presses hidden buttons"
+                           % (control["text"], control["id"]))
+    if raise_first:
+        raise_window(window)
+    click_at(*centre(control["rect"]), button=button)
+    return control
+
+
+def key(*names, delay_ms=30):
+    """Presses keys by X keysym name: key("Escape"), key("ctrl+s"), key("End", "shift+Home")."""
+    xdotool("key", "--delay", delay_ms, *names)
+
+
+def type_text(text, delay_ms=20):
+    xdotool("type", "--delay", delay_ms, text, timeout=10 + len(text) * delay_ms / 1000.0)
+
+
+# ---------------------------------------------------------------------------------------------
+# Screenshots
+
+
+def screenshot(path):
+    """Saves the whole display as a PNG; returns the path."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    code, _, err = session().run(["import", "-window", "root", "-display", session().display, path], 30,
+                                 what="import")
+    if code != 0:
+        raise HarnessError("screenshot failed: %s" % err.strip())
+    return path
+
+
+def image_stats(path):
+    """(width, height, standard deviation of the pixel values in 0..1) of an image."""
+    code, out, err = _run(["identify", "-format", "%w %h %[fx:standard_deviation]", path], 30)
+    if code != 0:
+        raise HarnessError("identify %s failed: %s" % (path, err.strip()))
+    width, height, deviation = out.split()
+    return int(width), int(height), float(deviation)
+
+
+def pixel(path, x, y):
+    """(red, green, blue) of one pixel of an image, 0..255."""
+    code, out, err = _run(["convert", path, "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-"], 30)
+    match = re.search(r"#([0-9A-Fa-f]{6})", out)
+    if code != 0 or not match:
+        raise HarnessError("reading pixel %d,%d of %s failed: %s" % (x, y, path, err.strip() or out))
+    value = int(match.group(1), 16)
+    return value >> 16, (value >> 8) & 0xFF, value & 0xFF
+
+
+# ---------------------------------------------------------------------------------------------
+# TargetWindow
+
+
+class LogRecord:
+    """One line of TargetWindow's log: time in microseconds, message name and its fields."""
+
+    def __init__(self, line):
+        parts = line.rstrip("\n").split("\t")
+        self.time_us = int(parts[0])
+        self.name = parts[1]
+        self.fields = {}
+        for part in parts[2:]:
+            key, _, value = part.partition("=")
+            self.fields[key] = int(value, 0)
+
+    def __getattr__(self, key):
+        try:
+            return self.__dict__["fields"][key]
+        except KeyError:
+            raise AttributeError(key)
+
+    @property
+    def position(self):
+        return self.fields.get("x"), self.fields.get("y")
+
+    @property
+    def screen_position(self):
+        return self.fields.get("sx"), self.fields.get("sy")
+
+    def __repr__(self):
+        return "%d %s %s" % (self.time_us, self.name, " ".join("%s=%s" % kv for kv in self.fields.items()))
+
+
+MOUSE_MESSAGES = {"WM_MOUSEMOVE", "WM_LBUTTONDOWN", "WM_LBUTTONUP", "WM_RBUTTONDOWN", "WM_RBUTTONUP",
+                  "WM_MBUTTONDOWN", "WM_MBUTTONUP", "WM_XBUTTONDOWN", "WM_XBUTTONUP", "WM_MOUSEWHEEL",
+                  "WM_MOUSEHWHEEL"}
+KEY_MESSAGES = {"WM_KEYDOWN", "WM_KEYUP", "WM_SYSKEYDOWN", "WM_SYSKEYUP", "WM_CHAR", "WM_SYSCHAR"}
+
+
+def read_log(path):
+    """Complete lines of a TargetWindow log, parsed."""
+    if not os.path.exists(path):
+        return []
+    with open(path, errors="replace") as handle:
+        text = handle.read()
+    return [LogRecord(line) for line in text.split("\n")[:-1] if line]
+
+
+class Target:
+    """A running TargetWindow and its log."""
+
+    def __init__(self, program, log_path, title):
+        self.program = program
+        self.log_path = log_path
+        self.title = title
+        self.ready = None
+
+    def records(self, names=None):
+        records = read_log(self.log_path)
+        return [r for r in records if names is None or r.name in names]
+
+    def input_records(self):
+        return self.records(MOUSE_MESSAGES | KEY_MESSAGES)
+
+    def wait_for(self, predicate, timeout=10.0, what="a log line"):
+        """Waits until a log record satisfies predicate; returns it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            for record in self.records():
+                if predicate(record):
+                    return record
+            if time.monotonic() >= deadline:
+                tail = "\n  ".join(map(repr, self.records()[-10:]))
+                raise HarnessError("TargetWindow logged no %s within %s s; last lines:\n  %s" % (what, timeout, tail))
+            if not self.program.running():
+                raise HarnessError("TargetWindow exited (code %s) while waiting for %s"
+                                   % (self.program.process.returncode, what))
+            time.sleep(0.05)
+
+    def window(self):
+        return wait_window(self.title, pid=self.ready.pid)
+
+    def kill(self):
+        self.program.kill()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
+
+
+TARGET_TITLE = "Pelagon Target"
+TARGET_DIALOG_TITLE = "Pelagon Target Dialog"
+
+
+def start_target(log_path, title=None, rect=None, dialog=False, output_dir=None, timeout=20.0):
+    """Starts TargetWindow (full screen, at rect = (x, y, w, h), or its dialog) and waits until it
+    is shown."""
+    if os.path.exists(log_path):
+        os.remove(log_path)
+    args = [log_path]
+    if title:
+        args += ["--title", title]
+    if rect:
+        args += ["--rect"] + [str(v) for v in rect]
+    if dialog:
+        args.append("--dialog")
+    program = start_program(target_window_exe(), args, os.path.splitext(os.path.basename(log_path))[0],
+                            output_dir or os.path.dirname(log_path))
+    target = Target(program, log_path, title or (TARGET_DIALOG_TITLE if dialog else TARGET_TITLE))
+    try:
+        target.ready = target.wait_for(lambda r: r.name == "READY", timeout, "READY line")
+    except HarnessError:
+        program.kill()
+        raise
+    return target
+
+
+# ---------------------------------------------------------------------------------------------
+# Test cases
+
+
+def artifacts_dir(test_name):
+    path = os.path.join(artifacts_root(), test_name)
+    os.makedirs(path, exist_ok=True)
+    return path
+
+
+class E2ETestCase(unittest.TestCase):
+    """Gives each test an artefact folder (self.artifacts), ends the programs it started, and on a
+    failure saves a screenshot and the list of windows there."""
+
+    def setUp(self):
+        script = os.path.splitext(os.path.basename(sys.modules[type(self).__module__].__file__))[0]
+        self.artifacts = artifacts_dir(os.path.join(script, self._testMethodName))
+        self.addCleanup(kill_all_programs)
+        self._problems_before = self._problem_count()
+
+    def _problem_count(self):
+        result = getattr(getattr(self, "_outcome", None), "result", None)
+        return len(result.failures) + len(result.errors) if result is not None else 0
+
+    def tearDown(self):
+        # Runs before the cleanups end the programs, so the failing screen is still there.
+        if self._problem_count() > self._problems_before:
+            self._save_failure_evidence()
+
+    def _save_failure_evidence(self):
+        try:
+            screenshot(os.path.join(self.artifacts, "failure.png"))
+            with open(os.path.join(self.artifacts, "failure-windows.json"), "w") as handle:
+                for window in windows():
+                    handle.write(json.dumps(window) + "\n")
+        except Exception as error:  # evidence is a courtesy; the failure itself is already reported
+            print("could not save failure evidence: %s" % error)
+
+    def path(self, name):
+        """A file in this test's artefact folder."""
+        return os.path.join(self.artifacts, name)
+
+    def assertEventsEqual(self, actual, expected, what="events"):
+        """Compares lists of tuples, naming the first difference."""
+        if list(actual) == list(expected):
+            return
+        for index, (got, want) in enumerate(zip(actual, expected)):
+            if got != want:
+                self.fail("%s differ first at %d: got %r, expected %r\n got:      %r\n expected: %r"
+                          % (what, index, got, want, actual, expected))
+        self.fail("%s: got %d, expected %d\n got:      %r\n expected: %r"
+                  % (what, len(actual), len(expected), actual, expected))
+
+
+def main():
+    """Runs the unittest cases of the calling script; exits non-zero on failure."""
+    unittest.main(module="__main__", verbosity=2)

@@ -17,6 +17,7 @@
 #include "framework/WinApp.h"
 #include "model/MevFormat.h"
 #include "model/ScriptFiles.h"
+#include "tests/windows/DialogTestSupport.h"
 #include "ui/PelagonDlg.h"
 
 using ::testing::ElementsAre;
@@ -422,6 +423,295 @@ TEST_F(ScriptFilesTest, LoadIgnoresBytesAfterTheLastScript) {
     EXPECT_TRUE(LoadScripts(scripts, PathIn(L"trailing.mev")));
     EXPECT_EQ(scripts, kWorkedExampleList);
 }
+
+// ---------------------------------------------------------------------------------------
+// The Save and Load commands, with the real file dialogs answered from a timer
+
+std::wstring WindowText(HWND hwnd) {
+    wchar_t text[512] = {};
+    ::GetWindowTextW(hwnd, text, 512);
+    return text;
+}
+
+// What one file dialog showed, and any other window that came up around it.
+struct FileDialogVisit {
+    bool seen = false;
+    std::wstring title;
+    std::wstring initialName;
+    std::vector<std::wstring> fileTypes;
+    bool stayedOpen = false;
+    std::vector<std::wstring> strayWindows;
+};
+
+// Answers the next file dialog of this thread as a user would: the path typed into the
+// name box and confirmed, or Cancel when there is no path. A window that asks anything
+// more (a prompt, a dialog that stays open) is noted and dismissed, so a fault shows
+// as a failed check rather than a test that waits for ever.
+class FileDialogDriver {
+public:
+    explicit FileDialogDriver(std::optional<std::wstring> answer) : m_answer(std::move(answer)) {
+        s_driver = this;
+        m_timer = ::SetTimer(nullptr, 0, 20, &Tick);
+    }
+    ~FileDialogDriver() {
+        ::KillTimer(nullptr, m_timer);
+        s_driver = nullptr;
+    }
+    FileDialogDriver(const FileDialogDriver&) = delete;
+    FileDialogDriver& operator=(const FileDialogDriver&) = delete;
+
+    FileDialogVisit visit;
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        if (s_driver != nullptr) s_driver->Step();
+    }
+
+    static std::vector<HWND> VisibleDialogsOfThisThread() {
+        std::vector<HWND> found;
+        ::EnumThreadWindows(
+            ::GetCurrentThreadId(),
+            [](HWND hwnd, LPARAM list) -> BOOL {
+                wchar_t className[16] = {};
+                ::GetClassNameW(hwnd, className, 16);
+                if (::IsWindowVisible(hwnd) && std::wstring(className) == L"#32770") {
+                    reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found;
+    }
+
+    void Step() {
+        for (HWND window : VisibleDialogsOfThisThread()) {
+            if (g_pMainDlg != nullptr && window == g_pMainDlg->m_hWnd) continue;
+            if (window == m_fileDialog) {
+                // Confirmed a while ago and still there: it refused the answer.
+                if (++m_ticksSinceAnswer > 25) {
+                    visit.stayedOpen = true;
+                    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                }
+                continue;
+            }
+            HWND nameBox = ::GetDlgItem(window, 1152);
+            if (!visit.seen && nameBox != nullptr) {
+                Answer(window, nameBox);
+                continue;
+            }
+            visit.strayWindows.push_back(WindowText(window) + L": " + WindowText(::GetDlgItem(window, 0xFFFF)));
+            ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
+            ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        }
+    }
+
+    void Answer(HWND dialog, HWND nameBox) {
+        visit.seen = true;
+        visit.title = WindowText(dialog);
+        visit.initialName = WindowText(nameBox);
+        HWND types = ::GetDlgItem(dialog, 1136);
+        const int count = types != nullptr ? static_cast<int>(::SendMessageW(types, CB_GETCOUNT, 0, 0)) : 0;
+        for (int i = 0; i < count; ++i) {
+            wchar_t text[256] = {};
+            ::SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            visit.fileTypes.push_back(text);
+        }
+        m_fileDialog = dialog;
+        if (m_answer) {
+            ::SendMessageW(nameBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(m_answer->c_str()));
+            ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        } else {
+            ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        }
+    }
+
+    static FileDialogDriver* s_driver;
+    std::optional<std::wstring> m_answer;
+    UINT_PTR m_timer = 0;
+    HWND m_fileDialog = nullptr;
+    int m_ticksSinceAnswer = 0;
+};
+
+FileDialogDriver* FileDialogDriver::s_driver = nullptr;
+
+void Click(CPelagonDlg& dlg, int id) { dlg.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+std::vector<std::wstring> Rows(CPelagonDlg& dlg) {
+    std::vector<std::wstring> rows;
+    for (int i = 0; i < dlg.m_list.GetCount(); ++i) rows.push_back(dlg.m_list.GetText(i));
+    return rows;
+}
+
+std::vector<std::wstring> RowsFor(std::size_t count) {
+    std::vector<std::wstring> rows;
+    for (std::size_t i = 0; i < count; ++i) rows.push_back(L"Mouse Set " + std::to_wstring(i + 1));
+    return rows;
+}
+
+// Clicks `button` in a running main dialog whose file dialog gets `answer`.
+FileDialogVisit ClickWithFileDialogAnswer(CPelagonDlg& dlg, int button, std::optional<std::wstring> answer) {
+    FileDialogDriver driver(std::move(answer));
+    Click(dlg, button);
+    return driver.visit;
+}
+
+class FileCommandsTest : public ScriptFilesTest {
+protected:
+    // Runs `body` inside a new main dialog, with its list showing `scripts`, row
+    // `selected` chosen and `current` as the current buffer.
+    void WithDialog(const ScriptList& scripts, int selected, const MouseScript& current,
+                    const std::function<void(CPelagonDlg&)>& body) {
+        CPelagonDlg dlg;
+        testApp.m_pMainWnd = &dlg;
+        RunInsideMainDialog(dlg, [&](CPelagonDlg& d) {
+            d.m_scripts = scripts;
+            d.RefreshScriptList();
+            d.m_list.SetCurSel(selected);
+            d.m_current = current;
+            body(d);
+        });
+        testApp.m_pMainWnd = nullptr;
+    }
+};
+
+const UINT kMessageStyle = MB_OK | MB_ICONEXCLAMATION;
+
+TEST_F(FileCommandsTest, SaveOffersTheDefaultNameAndWritesTheListToANewFile) {
+    const std::wstring folderName = PathIn(L"Ablage \u00e9t\u00e9");
+    ASSERT_TRUE(::CreateDirectoryW(folderName.c_str(), nullptr));
+    WithDialog(LargeList(), 1, ScriptOf(3, 3), [&](CPelagonDlg& d) {
+        // Typed without the extension: the dialog adds the default one.
+        const FileDialogVisit visit = ClickWithFileDialogAnswer(d, IDC_SAVE, folderName + L"\\neu \u00fc");
+        EXPECT_TRUE(visit.seen);
+        EXPECT_EQ(visit.title, L"Save");
+        EXPECT_EQ(visit.initialName, L"mouse_events.mev");
+        EXPECT_THAT(visit.fileTypes, ElementsAre(L"mev Files (*.mev)"));
+        EXPECT_FALSE(visit.stayedOpen);
+        EXPECT_THAT(visit.strayWindows, IsEmpty());
+
+        EXPECT_THAT(g_messages, ElementsAre(L"Mouse events saved successfully"));
+        EXPECT_THAT(g_messageStyles, ElementsAre(kMessageStyle));
+        EXPECT_EQ(ReadFileBytes(folderName + L"\\neu \u00fc.mev"), MevBytesOf(LargeList()));
+        EXPECT_THAT(FolderEntries(folderName), ElementsAre(L"neu \u00fc.mev"));
+        // Saving touches neither the list nor the current buffer.
+        EXPECT_EQ(d.m_scripts, LargeList());
+        EXPECT_EQ(Rows(d), RowsFor(LargeList().size()));
+        EXPECT_EQ(d.m_list.GetCurSel(), 1);
+        EXPECT_EQ(d.m_current, ScriptOf(3, 3));
+    });
+}
+
+TEST_F(FileCommandsTest, SaveOntoAnExistingFileReplacesItWithoutAQuestion) {
+    const std::wstring path = PathIn(L"mouse_events.mev");
+    WriteFileBytes(path, MevBytesOf(LargeList()));
+    WithDialog(kWorkedExampleList, 0, {}, [&](CPelagonDlg& d) {
+        const FileDialogVisit visit = ClickWithFileDialogAnswer(d, IDC_SAVE, path);
+        EXPECT_THAT(visit.strayWindows, IsEmpty());
+        EXPECT_FALSE(visit.stayedOpen);
+        EXPECT_THAT(g_messages, ElementsAre(L"Mouse events saved successfully"));
+        EXPECT_EQ(ReadFileBytes(path), kWorkedExample);
+    });
+}
+
+TEST_F(FileCommandsTest, SaveThatCannotReplaceTheFileShowsTheDescriptionThenTheFailure) {
+    const std::wstring path = PathIn(L"kept.mev");
+    WriteFileBytes(path, kWorkedExample);
+    HANDLE holder = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    WithDialog(LargeList(), 0, {}, [&](CPelagonDlg& d) {
+        ClickWithFileDialogAnswer(d, IDC_SAVE, path);
+        ASSERT_EQ(g_messages.size(), 2u);
+        EXPECT_NE(g_messages[0].find(path), std::wstring::npos) << "the description names the chosen file";
+        EXPECT_EQ(g_messages[1], L"Failed to save mouse events");
+        EXPECT_THAT(g_messageStyles, ElementsAre(kMessageStyle, kMessageStyle));
+    });
+    ::CloseHandle(holder);
+    EXPECT_EQ(ReadFileBytes(path), kWorkedExample);
+    EXPECT_THAT(FolderEntries(folder), ElementsAre(L"kept.mev"));
+}
+
+TEST_F(FileCommandsTest, CancellingEitherDialogChangesNothingAndShowsNothing) {
+    WriteFileBytes(PathIn(L"other.mev"), kWorkedExample);
+    for (int button : {IDC_SAVE, IDC_LOAD}) {
+        SCOPED_TRACE(button == IDC_SAVE ? "Save" : "Load");
+        g_messages.clear();
+        WithDialog(LargeList(), 2, ScriptOf(4, 4), [&](CPelagonDlg& d) {
+            const FileDialogVisit visit = ClickWithFileDialogAnswer(d, button, std::nullopt);
+            EXPECT_TRUE(visit.seen);
+            EXPECT_EQ(visit.title, button == IDC_SAVE ? L"Save" : L"Open");
+            EXPECT_THAT(g_messages, IsEmpty());
+            EXPECT_EQ(d.m_scripts, LargeList());
+            EXPECT_EQ(Rows(d), RowsFor(LargeList().size()));
+            EXPECT_EQ(d.m_list.GetCurSel(), 2);
+            EXPECT_EQ(d.m_current, ScriptOf(4, 4));
+        });
+        EXPECT_THAT(FolderEntries(folder), ElementsAre(L"other.mev"));
+        EXPECT_EQ(ReadFileBytes(PathIn(L"other.mev")), kWorkedExample);
+    }
+}
+
+struct LoadCommandCase {
+    const char* name;
+    std::optional<Bytes> fileBytes;  // nothing: the file is held open without sharing
+    std::vector<std::wstring> expectedMessages;  // the description, if any, is checked apart
+    bool expectDescription;
+    ScriptList expectedScripts;
+};
+
+const ScriptList kBefore = {ScriptOf(70, 2), ScriptOf(71, 1)};
+const MouseScript kCurrentBefore = ScriptOf(72, 5);
+
+class LoadCommand : public FileCommandsTest, public ::testing::WithParamInterface<LoadCommandCase> {};
+
+TEST_P(LoadCommand, ReportsTheOutcomeThenShowsTheListWithTheFirstRowCurrent) {
+    const LoadCommandCase& c = GetParam();
+    const std::wstring path = PathIn(L"chosen.mev");
+    WriteFileBytes(path, c.fileBytes.value_or(kWorkedExample));
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    if (!c.fileBytes) {
+        holder = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    }
+    WithDialog(kBefore, 1, kCurrentBefore, [&](CPelagonDlg& d) {
+        const FileDialogVisit visit = ClickWithFileDialogAnswer(d, IDC_LOAD, path);
+        EXPECT_EQ(visit.title, L"Open");
+        EXPECT_EQ(visit.initialName, L"");
+        EXPECT_THAT(visit.fileTypes, ElementsAre(L"mev Files (*.mev)"));
+        EXPECT_FALSE(visit.stayedOpen);
+
+        std::vector<std::wstring> messages = g_messages;
+        if (c.expectDescription) {
+            ASSERT_FALSE(messages.empty());
+            EXPECT_EQ(messages.front(), DescribeFileError(ERROR_SHARING_VIOLATION, path));
+            messages.erase(messages.begin());
+        }
+        EXPECT_EQ(messages, c.expectedMessages);
+        EXPECT_EQ(d.m_scripts, c.expectedScripts);
+        EXPECT_EQ(Rows(d), RowsFor(c.expectedScripts.size()));
+        if (c.expectedScripts.empty()) {
+            EXPECT_EQ(d.m_list.GetCurSel(), LB_ERR);
+            EXPECT_EQ(d.m_current, kCurrentBefore);
+        } else {
+            EXPECT_EQ(d.m_list.GetCurSel(), 0);
+            EXPECT_EQ(d.m_current, c.expectedScripts[0]);
+        }
+    });
+    if (holder != INVALID_HANDLE_VALUE) ::CloseHandle(holder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadCommand,
+    ::testing::Values(
+        LoadCommandCase{"CompleteFile", MevBytesOf(LargeList()), {L"Mouse events loaded successfully"}, false,
+                        LargeList()},
+        LoadCommandCase{"EmptyList", Bytes{0, 0, 0, 0}, {L"Mouse events loaded successfully"}, false, {}},
+        LoadCommandCase{"HeldOpenByAnother", std::nullopt, {L"Failed to load mouse events"}, true, kBefore},
+        LoadCommandCase{"TwoBytes", Bytes{1, 0}, {L"Failed to load mouse events"}, false, kBefore},
+        LoadCommandCase{"EndsInsideTheSecondScript", WithoutLastByte(MevBytesOf({ScriptOf(1, 2), ScriptOf(2, 2)})),
+                        {L"Failed to load mouse events"}, false, {ScriptOf(1, 2)}},
+        LoadCommandCase{"EndsInsideTheFirstScript", WithoutLastByte(kWorkedExample),
+                        {L"Failed to load mouse events"}, false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
 // The file layer

@@ -1,0 +1,213 @@
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "framework/WinApp.h"
+#include "player/PlaybackTiming.h"
+#include "player/RandomIndex.h"
+#include "tests/windows/DialogTestSupport.h"
+#include "tests/windows/MessageRecorder.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+CWinApp testApp;
+
+int g_threadsStarted = 0;
+bool StartNoThread(AFX_THREADPROC, LPVOID) {
+    ++g_threadsStarted;
+    return false;
+}
+HHOOK FailKeyboardHook(int, HOOKPROC) { return nullptr; }
+
+// Waits in the dialog's loop until the playback has ended and the dialog is back.
+bool WaitForPlaybackEnd(CPelagonDlg& d, DWORD timeoutMs) {
+    const DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < timeoutMs) {
+        PumpMessages(10);
+        if (!g_playing && d.IsWindowVisible() && d.m_keyboardHook == nullptr) return true;
+    }
+    return false;
+}
+
+class PlaybackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testApp.m_pMainWnd = &dlg;
+        g_threadsStarted = 0;
+    }
+    void TearDown() override {
+        g_playing = false;
+        testApp.m_pMainWnd = nullptr;
+    }
+    static void ExpectIdle(CPelagonDlg& d) {
+        EXPECT_FALSE(g_playing);
+        EXPECT_EQ(d.m_keyboardHook, nullptr);
+        EXPECT_TRUE(d.IsWindowVisible());
+        EXPECT_FALSE(d.m_osd.IsWindowVisible());
+    }
+    CPelagonDlg dlg;
+};
+
+TEST_F(PlaybackTest, SelectedScriptPlaysTheBufferAndTheDialogReturns) {
+    RunInsideMainDialog(dlg, [](CPelagonDlg& d) {
+        d.m_current = {{0, 40, 50, MouseAction::Move}, {30, 123, 87, MouseAction::Move}};
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PLAY_SELECTED, BN_CLICKED), 0);
+        EXPECT_FALSE(d.IsWindowVisible());
+        EXPECT_TRUE(d.m_osd.IsWindowVisible());
+        EXPECT_EQ(d.m_osd.m_text, L"Play (Esc to stop)");
+        ASSERT_TRUE(WaitForPlaybackEnd(d, 5000));
+        ExpectIdle(d);
+        POINT cursor;
+        ::GetCursorPos(&cursor);
+        EXPECT_EQ(cursor.x, 123);
+        EXPECT_EQ(cursor.y, 87);
+    });
+}
+
+TEST_F(PlaybackTest, HiddenRepeatCommandPlaysUntilStopped) {
+    RunInsideMainDialog(dlg, [](CPelagonDlg& d) {
+        // A time that goes back makes a pass wait until it is stopped.
+        d.m_current = {{100, 7, 8, MouseAction::Move}, {50, 9, 10, MouseAction::Move}};
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LOOP_SELECTED, BN_CLICKED), 0);
+        PumpMessages(200);
+        EXPECT_TRUE(g_playing);
+        EXPECT_FALSE(d.IsWindowVisible());
+        g_playing = false;  // what Esc does in the hook
+        ASSERT_TRUE(WaitForPlaybackEnd(d, 5000));
+        ExpectIdle(d);
+    });
+}
+
+TEST_F(PlaybackTest, RandomRepeatCommandPlaysScriptsUntilStopped) {
+    RunInsideMainDialog(dlg, [](CPelagonDlg& d) {
+        d.m_scripts = {MouseScript{}, MouseScript{{0, 3, 4, MouseAction::Move}}};
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LOOP_RANDOM, BN_CLICKED), 0);
+        EXPECT_EQ(d.m_scriptCount, 2);
+        PumpMessages(200);
+        EXPECT_TRUE(g_playing);
+        g_playing = false;
+        ASSERT_TRUE(WaitForPlaybackEnd(d, 5000));
+        ExpectIdle(d);
+    });
+}
+
+TEST_F(PlaybackTest, RefusalsWithNothingToPlay) {
+    RunInsideMainDialog(dlg, [](CPelagonDlg& d) {
+        MessageRecorder messages;
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PLAY_SELECTED, BN_CLICKED), 0);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PLAY_RANDOM, BN_CLICKED), 0);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LOOP_RANDOM, BN_CLICKED), 0);
+        EXPECT_TRUE(messages.Texts().empty());
+        EXPECT_EQ(d.m_scriptCount, 0);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LOOP_SELECTED, BN_CLICKED), 0);
+        EXPECT_THAT(messages.Texts(), ElementsAre(L"No events to play!"));
+        ExpectIdle(d);
+    });
+}
+
+TEST_F(PlaybackTest, KeyboardHookFailureIsWoundBackAndSaysWhy) {
+    RunInsideMainDialog(dlg, [](CPelagonDlg& d) {
+        MessageRecorder messages;
+        d.m_installHook = &FailKeyboardHook;
+        d.m_startThread = &StartNoThread;
+        d.m_current = {{0, 1, 1, MouseAction::Move}};
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PLAY_SELECTED, BN_CLICKED), 0);
+        EXPECT_THAT(messages.Texts(), ElementsAre(L"Failed to set keyboard hook!"));
+        EXPECT_EQ(g_threadsStarted, 0);
+        ExpectIdle(d);
+    });
+}
+
+TEST_F(PlaybackTest, WorkerThatCannotStartIsWoundBackSilently) {
+    RunInsideMainDialog(dlg, [](CPelagonDlg& d) {
+        MessageRecorder messages;
+        d.m_startThread = &StartNoThread;
+        d.m_scripts = {MouseScript{{0, 1, 1, MouseAction::Move}}};
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PLAY_RANDOM, BN_CLICKED), 0);
+        EXPECT_EQ(g_threadsStarted, 1);
+        EXPECT_TRUE(messages.Texts().empty());
+        ExpectIdle(d);
+    });
+}
+
+TEST(PlaybackClock, CounterBecomesWrappingMilliseconds) {
+    struct Case {
+        std::uint64_t counter;
+        std::uint64_t frequency;
+        std::uint32_t ms;
+    };
+    const Case cases[] = {
+        {0, 10000000, 0},
+        {9999, 10000000, 0},
+        {10000, 10000000, 1},
+        {25000000, 10000000, 2500},
+        {4294967296ull * 10000, 10000000, 0},        // 2^32 ms wraps to 0
+        {(4294967296ull + 16) * 10000, 10000000, 16},
+        {~0ull, 3000000000ull, static_cast<std::uint32_t>((~0ull / 3000000000ull) * 1000 +
+                                                          (~0ull % 3000000000ull) * 1000 / 3000000000ull)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CounterToMilliseconds(c.counter, c.frequency), c.ms) << c.counter;
+}
+
+TEST(PlaybackClock, PauseLastsAboutOneMillisecondAndTheClockMovesWithIt) {
+    SystemReplayEnvironment env;
+    std::printf("high-resolution waitable timer: %s\n", env.UsesHighResolutionTimer() ? "yes" : "no");
+    const std::uint32_t start = env.Now();
+    for (int i = 0; i < 100; ++i) env.Pause();
+    const std::uint32_t elapsed = env.Now() - start;
+    // Far from the 10-16 ms system tick per pause; generous for a loaded machine.
+    EXPECT_GE(elapsed, 90u);
+    EXPECT_LT(elapsed, 800u);
+}
+
+// The seed of one run, printed by a child copy of this executable.
+TEST(RandomSeed, DISABLED_PrintSeed) { std::printf("seed=%u\n", MakeRandomSeed()); }
+
+std::string RunSelfForSeed() {
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) +
+                           L"\" --gtest_filter=RandomSeed.DISABLED_PrintSeed --gtest_also_run_disabled_tests";
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return {};
+    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    PROCESS_INFORMATION process{};
+    BOOL started = ::CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                    &startup, &process);
+    ::CloseHandle(writeEnd);
+    std::string output;
+    if (started) {
+        char buffer[512];
+        DWORD got = 0;
+        while (::ReadFile(readEnd, buffer, sizeof(buffer), &got, nullptr) && got > 0) output.append(buffer, got);
+        ::WaitForSingleObject(process.hProcess, 10000);
+        ::CloseHandle(process.hProcess);
+        ::CloseHandle(process.hThread);
+    }
+    ::CloseHandle(readEnd);
+    const std::size_t at = output.find("seed=");
+    return at == std::string::npos ? std::string() : output.substr(at, output.find('\n', at) - at);
+}
+
+TEST(RandomSeed, DiffersBetweenRuns) {
+    const std::string first = RunSelfForSeed();
+    const std::string second = RunSelfForSeed();
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+}
+
+}  // namespace

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Starts and stops the display session the end-to-end tests run in.
 
-    session.py setup ENV_FILE [--logpixels N]
+    session.py setup ENV_FILE [--logpixels N] [--keeper WinProbe.exe]
     session.py cleanup ENV_FILE
 
 setup starts an Xvfb display and boots a fresh Wine prefix on it, then writes ENV_FILE as shell
 KEY=value lines (DISPLAY, WINEPREFIX, WINEDEBUG, WINEDLLOVERRIDES, XVFB_PID, LOGPIXELS) for the
 tests and tests/wine-run.sh. The environment variable PELAGON_LOGPIXELS stands in for --logpixels.
+With --keeper, "WinProbe.exe hold" runs for the whole session so that Wine's desktop process
+stays up between tests instead of being started again, with its output, by each test's program.
 cleanup ends the Wine programs of that prefix, its wineserver and Xvfb, and removes the prefix and
 ENV_FILE. Everything the steps print goes to a log file beside ENV_FILE.
 """
@@ -117,27 +119,41 @@ def start_xvfb(log):
         while time.monotonic() < deadline:
             if xvfb.poll() is not None:
                 break  # lost a race for this display to someone else: try the next one
-            if display_answers(display):
+            # The lock names the server that owns the display; another one may have won the race.
+            if display_answers(display) and lock_owner(number) == xvfb.pid:
                 return display, xvfb.pid
             time.sleep(0.1)
         if xvfb.poll() is None:
-            stop_pid(xvfb.pid, "Xvfb")
+            stop_pid(xvfb.pid, "Xvfb", display)
             raise SetupError("Xvfb on %s did not answer within 10 s" % display)
     raise SetupError("no free X display between :%d and :%d" % (FIRST_DISPLAY, LAST_DISPLAY))
 
 
-def process_command(pid):
+def lock_owner(number):
+    try:
+        with open("/tmp/.X%d-lock" % number) as handle:
+            return int(handle.read().strip())
+    except (OSError, ValueError):
+        return None
+
+
+def process_arguments(pid):
     try:
         with open("/proc/%d/cmdline" % pid, "rb") as handle:
-            return handle.read().split(b"\0")[0].decode(errors="replace")
+            return [part.decode(errors="replace") for part in handle.read().split(b"\0")]
     except OSError:
         return None
 
 
-def stop_pid(pid, expected_name):
+def process_command(pid):
+    arguments = process_arguments(pid)
+    return arguments[0] if arguments else None
+
+
+def stop_pid(pid, expected_name, expected_argument):
     """Ends one process we started, after checking the pid still names it."""
-    command = process_command(pid)
-    if command is None or os.path.basename(command) != expected_name:
+    arguments = process_arguments(pid)
+    if not arguments or os.path.basename(arguments[0]) != expected_name or expected_argument not in arguments:
         return
     for sig, wait in ((signal.SIGTERM, 5.0), (signal.SIGKILL, 2.0)):
         try:
@@ -202,7 +218,15 @@ def set_logpixels(log, env, value, timeout=60):
                                     "/t", "REG_DWORD", "/d", str(int(value)), "/f"], env, timeout)
 
 
-def setup(env_file, logpixels):
+def start_keeper(log, env, keeper):
+    log.note("starting %s hold" % keeper)
+    subprocess.Popen(["wine", keeper, "hold"], env=env, stdin=subprocess.DEVNULL, stdout=log.file,
+                     stderr=subprocess.STDOUT, start_new_session=True)
+    # Returns once the desktop is up, which the keeper asked for.
+    run_step(log, "wait for the desktop", ["wine", keeper, "windows"], env, 60)
+
+
+def setup(env_file, logpixels, keeper):
     started = time.monotonic()
     if os.path.exists(env_file):
         cleanup(env_file)  # what an interrupted run left behind
@@ -226,6 +250,8 @@ def setup(env_file, logpixels):
                                           "/d", "N", "/f"], env, 180)
         if logpixels:
             set_logpixels(log, env, logpixels)
+        if keeper:
+            start_keeper(log, env, keeper)
         write_env_file(env_file, {
             "DISPLAY": display,
             "WINEPREFIX": prefix,
@@ -241,7 +267,7 @@ def setup(env_file, logpixels):
             stop_wine(log, prefix, wine_environment(display, prefix))
             remove_prefix(log, prefix)
         if xvfb_pid:
-            stop_pid(xvfb_pid, "Xvfb")
+            stop_pid(xvfb_pid, "Xvfb", display)
         return 1
     elapsed = time.monotonic() - started
     log.note("setup done in %.1f s" % elapsed)
@@ -262,7 +288,7 @@ def cleanup(env_file):
         stop_wine(log, prefix, wine_environment(display, prefix))
         remove_prefix(log, prefix)
     if values.get("XVFB_PID", "").isdigit():
-        stop_pid(int(values["XVFB_PID"]), "Xvfb")
+        stop_pid(int(values["XVFB_PID"]), "Xvfb", display)
     os.remove(env_file)
     log.note("cleanup done")
     print("wine session on %s cleaned up" % display)
@@ -275,10 +301,11 @@ def main():
     parser.add_argument("env_file")
     parser.add_argument("--logpixels", type=int, default=int(os.environ.get("PELAGON_LOGPIXELS") or 0),
                         help="screen DPI for Wine programs (HKCU\\Control Panel\\Desktop LogPixels)")
+    parser.add_argument("--keeper", help="WinProbe.exe, run with \"hold\" for the whole session")
     args = parser.parse_args()
     env_file = os.path.abspath(args.env_file)
     if args.command == "setup":
-        return setup(env_file, args.logpixels)
+        return setup(env_file, args.logpixels, args.keeper)
     return cleanup(env_file)
 
 

@@ -553,10 +553,19 @@ int Dpi() {
     return 0;
 }
 
+// A Wine program that lives as long as the session keeps the desktop process (explorer) up: it
+// would otherwise end with the last program and be started again by the next one, inheriting
+// that program's output pipe.
+int Hold() {
+    GetDesktopWindow();
+    Sleep(INFINITE);
+    return 0;
+}
+
 int Usage() {
     std::fwprintf(stderr,
                   L"usage: WinProbe [--dpi-unaware] COMMAND\n"
-                  L"  windows | children WND | listbox WND ID | cursor | foreground | raise WND | dpi\n"
+                  L"  windows | children WND | listbox WND ID | cursor | foreground | raise WND | dpi | hold\n"
                   L"  dialogunits WND X Y W H | post WND MSG WPARAM LPARAM | send WND MSG WPARAM LPARAM\n"
                   L"  wait-window TITLE [TIMEOUT_MS] | wait-gone TITLE [TIMEOUT_MS]\n"
                   L"WND is a handle (0x-hex or decimal) or an exact top-level title.\n");
@@ -583,6 +592,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"cursor" && count == 0) return Cursor();
     if (command == L"foreground" && count == 0) return Foreground();
     if (command == L"raise" && count == 1) return Raise(args[0]);
+    if (command == L"hold" && count == 0) return Hold();
     if (command == L"dpi" && count == 0) return Dpi();
     if (command == L"dialogunits" && count == 5) return DialogUnits(args);
     if ((command == L"post" || command == L"send") && count == 4) return Deliver(command == L"send", args);

@@ -1,9 +1,14 @@
 """Helpers for the end-to-end tests: Windows programs under Wine on the test display, driven with
 xdotool and inspected with WinProbe.exe.
 
-A test is a plain python3 script, normally a unittest module whose cases derive from E2ETestCase.
-ctest passes the session and the paths through the environment (see tests/e2e/CMakeLists.txt);
-for a manual run PELAGON_BUILD_DIR alone is enough, the rest is derived from it.
+A test is a plain python3 script, normally a unittest module whose cases derive from E2ETestCase
+and which ends with harness.main(). ctest passes the session and the paths through the environment
+(see tests/e2e/CMakeLists.txt); for a manual run PELAGON_BUILD_DIR alone is enough, the rest is
+derived from it, with a session set up by tests/e2e/session.py.
+
+Windows are dicts as WinProbe prints them ("hwnd", "title", "class", "rect" as [left, top, right,
+bottom] in screen pixels, ...); functions taking a window accept such a dict, a handle string or
+an exact title. Each WinProbe call starts a Wine process, about 0.2 s.
 """
 
 import json
@@ -63,12 +68,12 @@ def read_env_file(path):
     return values
 
 
-def _run(command, timeout, env=None, what=None):
+def run_command(command, timeout, env=None, what=None, cwd=None):
     """Runs a Linux command to completion; output through files, never pipes, because Wine's
     background processes may inherit them and keep a pipe open."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         try:
-            process = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+            process = subprocess.run(command, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                                      timeout=timeout)
         except subprocess.TimeoutExpired:
             raise HarnessError("%s did not finish within %s s" % (what or command[0], timeout))
@@ -93,7 +98,7 @@ class Session:
 
     def run(self, command, timeout=30, what=None):
         """Runs a Linux command (xdotool, import, wine ...) on the session's display."""
-        return _run(command, timeout, env=self.env, what=what)
+        return run_command(command, timeout, env=self.env, what=what)
 
     def run_wine(self, exe, args=(), timeout=30):
         """Runs a short Windows program to its end; returns (exit code, stdout, stderr). Starts it once
@@ -221,10 +226,51 @@ def start_pelagon(args=(), output_dir=None):
     return start_program(exe, args, "Pelagon", output_dir)
 
 
+# The prefix's own processes, which live as long as the session.
+SYSTEM_PROGRAMS = {"wineserver", "wineserver64", "services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe",
+                   "rpcss.exe", "conhost.exe"}
+
+
+def _is_session_process(arguments):
+    name = re.split(r"[\\/]", arguments[0])[-1].lower()
+    if name in SYSTEM_PROGRAMS:
+        return True
+    if name == "explorer.exe" and "/desktop" in arguments:
+        return True
+    return name == "winprobe.exe" and arguments[1:2] == ["hold"]
+
+
+def stray_programs():
+    """(pid, command line) of the programs running in the session's prefix besides Wine's own
+    processes, for example ones a test's program started itself."""
+    marker = ("WINEPREFIX=" + session().prefix).encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as handle:
+                if marker not in handle.read().split(b"\0"):
+                    continue
+            with open("/proc/%s/cmdline" % entry, "rb") as handle:
+                arguments = [a.decode(errors="replace") for a in handle.read().split(b"\0") if a]
+        except OSError:
+            continue
+        if arguments and not _is_session_process(arguments):
+            found.append((int(entry), " ".join(arguments)))
+    return found
+
+
 def kill_all_programs():
-    """Ends every program the harness started and that still runs."""
+    """Ends every program the harness started, and whatever else runs in the prefix besides Wine's
+    own processes, so nothing is left over for the next test."""
     for program in list(_running):
         program.kill()
+    for pid, _ in stray_programs():
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
 
 
 # ---------------------------------------------------------------------------------------------
@@ -244,6 +290,17 @@ def probe(*args, timeout=20, allow_failure=False):
 
 def _hwnd(window):
     return window["hwnd"] if isinstance(window, dict) else str(window)
+
+
+def _window_record(window):
+    """The WinProbe record of a window given as a record, a handle or an exact title."""
+    if isinstance(window, dict):
+        return window
+    matches = [w for w in windows() if str(window) in (w["hwnd"], w["title"])]
+    visible = [w for w in matches if w["visible"]]
+    if not matches:
+        raise HarnessError("no window %r" % (window,))
+    return (visible or matches)[0]
 
 
 def windows():
@@ -390,7 +447,8 @@ def raise_window(window, timeout=5.0):
     Without a window manager a window started later covers earlier ones. Done on the Windows side:
     Wine then restacks the X windows to match, whereas raising only the X window leaves Wine's own
     order behind and a click that follows at once can lose its button release."""
-    probe("raise", _hwnd(window))
+    window = _window_record(window)
+    probe("raise", window["hwnd"])
     deadline = time.monotonic() + timeout
     while True:
         above = []
@@ -408,8 +466,7 @@ def raise_window(window, timeout=5.0):
 
 def click_control(window, text=None, control_id=None, button=1, raise_first=True):
     """Clicks the centre of a control of a top-level window; returns the control."""
-    if isinstance(window, str):
-        window = wait_window(window)
+    window = _window_record(window)
     control = find_control(window, text=text, control_id=control_id)
     if not control["visible"]:
         raise HarnessError("control %r (id %s) is hidden; press_button_by_command presses hidden buttons"
@@ -421,7 +478,9 @@ def click_control(window, text=None, control_id=None, button=1, raise_first=True
 
 
 def key(*names, delay_ms=30):
-    """Presses keys by X keysym name: key("Escape"), key("ctrl+s"), key("End", "shift+Home")."""
+    """Presses keys by X keysym name: key("Escape"), key("ctrl+s"), key("End", "shift+Home").
+    Wine sees X keys only while one of its windows is under the pointer (there is no window manager
+    to give one the X focus); it delivers them to its own foreground window."""
     xdotool("key", "--delay", delay_ms, *names)
 
 
@@ -445,7 +504,7 @@ def screenshot(path):
 
 def image_stats(path):
     """(width, height, standard deviation of the pixel values in 0..1) of an image."""
-    code, out, err = _run(["identify", "-format", "%w %h %[fx:standard_deviation]", path], 30)
+    code, out, err = run_command(["identify", "-format", "%w %h %[fx:standard_deviation]", path], 30)
     if code != 0:
         raise HarnessError("identify %s failed: %s" % (path, err.strip()))
     width, height, deviation = out.split()
@@ -454,7 +513,7 @@ def image_stats(path):
 
 def pixel(path, x, y):
     """(red, green, blue) of one pixel of an image, 0..255."""
-    code, out, err = _run(["convert", path, "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-"], 30)
+    code, out, err = run_command(["convert", path, "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-"], 30)
     match = re.search(r"#([0-9A-Fa-f]{6})", out)
     if code != 0 or not match:
         raise HarnessError("reading pixel %d,%d of %s failed: %s" % (x, y, path, err.strip() or out))

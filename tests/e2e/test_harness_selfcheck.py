@@ -3,6 +3,7 @@
 order it was sent, WinProbe reports windows, controls and list boxes as they are, and screenshots
 show the screen."""
 
+import os
 import time
 
 import harness
@@ -40,6 +41,14 @@ DIALOG_BUTTONS = [
     (1, "Close", True, (140, 99, 50, 14)),
 ]
 DIALOG_TITLE = harness.TARGET_DIALOG_TITLE
+
+WINE_RUN = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(harness.__file__)), "..", "wine-run.sh"))
+# WinProbe arguments, exit code, text its output must hold.
+WINE_RUN_CASES = [
+    (["cursor"], 0, '"x":'),
+    (["wait-window", "No Such Window", "100"], 1, ""),
+    (["no-such-command"], 2, ""),
+]
 LIST_ID = 1000
 
 
@@ -192,6 +201,21 @@ class SessionChecks(E2ETestCase):
         self.assertEqual((width, height), SCREEN)
         self.assertGreater(deviation, 0.001, "the screenshot is one flat colour")
         self.assertEqual(harness.pixel(path, 10, 10), (128, 128, 128))
+
+    def test_wine_run_passes_the_programs_output_and_exit_code_through(self):
+        for arguments, code, text in WINE_RUN_CASES:
+            with self.subTest(arguments=arguments):
+                result = harness.run_command([WINE_RUN, harness.winprobe_exe()] + arguments, 60, env=os.environ)
+                self.assertEqual(result[0], code, result[2])
+                self.assertIn(text, result[1])
+
+    def test_wine_run_finds_the_session_from_the_working_folder_or_refuses_to_run(self):
+        env = {k: v for k, v in os.environ.items() if k != "PELAGON_SESSION_ENV"}
+        below_session = os.path.join(os.path.dirname(harness.session().env_file), "tests")
+        for folder, code in ((below_session, 0), ("/", 125)):
+            with self.subTest(folder=folder):
+                result = harness.run_command([WINE_RUN, harness.winprobe_exe(), "cursor"], 60, env=env, cwd=folder)
+                self.assertEqual(result[0], code, result[2])
 
     def test_logpixels_change_reaches_programs_started_after_it(self):
         original = int(harness.session().values.get("LOGPIXELS", 96))

@@ -1,0 +1,318 @@
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "FakeReplayEnvironment.h"
+#include "player/ReplayEvents.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+TEST(ReplayEventsTiming, EqualTimesFollowAtOnceAndALaterTimeWaitsItsDifference) {
+    FakeReplayEnvironment env;
+    env.clock = 5000;
+    const MouseScript script = {Ev(100, 1, 10), Ev(100, 2, 20), Ev(350, 3, 30)};
+    std::uint32_t lastTick = 0;
+
+    ReplayEvents(script, lastTick, env);
+
+    EXPECT_THAT(env.calls, ElementsAre(PlaceAt(1, 10, 5000), PlaceAt(2, 20, 5000),
+                                       PlaceAt(3, 30, 5250)));
+    EXPECT_EQ(env.pauses, 250);
+    EXPECT_EQ(lastTick, 5250u);
+}
+
+TEST(ReplayEventsTiming, FirstEventIsReplayedAtOnceWhateverItsTime) {
+    FakeReplayEnvironment env;
+    env.clock = 5000;
+    const MouseScript script = {Ev(1'000'000, 7, 8)};
+    std::uint32_t lastTick = 5000;
+
+    ReplayEvents(script, lastTick, env);
+
+    EXPECT_THAT(env.calls, ElementsAre(PlaceAt(7, 8, 5000)));
+    EXPECT_EQ(env.pauses, 0);
+}
+
+TEST(ReplayEventsTiming, InjectionTimeCountsAsPartOfTheNextDelay) {
+    FakeReplayEnvironment env;
+    env.clock = 1000;
+    env.onInject = [](FakeReplayEnvironment& e) { e.clock += 7; };
+    const MouseScript script = {Ev(0, 1, 0, MouseAction::LeftDown),
+                                Ev(100, 2, 0, MouseAction::LeftUp)};
+    std::uint32_t lastTick = 0;
+
+    ReplayEvents(script, lastTick, env);
+
+    EXPECT_THAT(env.PlaceTimes(), ElementsAre(1000u, 1100u));
+    EXPECT_EQ(env.pauses, 93);
+    // The release, not the clock after the injection that followed it.
+    EXPECT_EQ(lastTick, 1100u);
+}
+
+TEST(ReplayEventsTiming, LatenessIsNotCaughtUpAndShiftsAllLaterEvents) {
+    FakeReplayEnvironment env;
+    env.clock = 1000;
+    env.onPause = [](FakeReplayEnvironment& e) {
+        if (e.pauses == 3) e.clock += 20;
+    };
+    const MouseScript script = {Ev(0, 1), Ev(10, 2), Ev(20, 3), Ev(30, 4)};
+    std::uint32_t lastTick = 0;
+
+    ReplayEvents(script, lastTick, env);
+
+    EXPECT_THAT(env.PlaceTimes(), ElementsAre(1000u, 1023u, 1033u, 1043u));
+}
+
+TEST(ReplayEventsTiming, LastTickIsTheClockValueThatEndedTheWait) {
+    FakeReplayEnvironment env;
+    env.clock = 500;
+    env.msPerPause = 3;
+    const MouseScript script = {Ev(0, 1), Ev(10, 2)};
+    std::uint32_t lastTick = 0;
+
+    ReplayEvents(script, lastTick, env);
+
+    // Reads 500, 503, 506, 509 fall short of 10 ms; 512 ends the wait.
+    EXPECT_THAT(env.PlaceTimes(), ElementsAre(500u, 512u));
+    EXPECT_EQ(env.pauses, 4);
+    EXPECT_EQ(lastTick, 512u);
+}
+
+TEST(ReplayEventsTiming, EmptyScriptDoesNothingAndKeepsLastTick) {
+    FakeReplayEnvironment env;
+    env.clock = 900;
+    const MouseScript script;
+    std::uint32_t lastTick = 777;
+
+    ReplayEvents(script, lastTick, env);
+
+    EXPECT_THAT(env.calls, IsEmpty());
+    EXPECT_EQ(env.clockReads, 0);
+    EXPECT_EQ(lastTick, 777u);
+}
+
+struct WrapCase {
+    std::int32_t delay;
+    int expectedPauses;
+    std::uint32_t expectedRelease;
+};
+
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << "delay " << c.delay; }
+
+class ReplayEventsClockWrap : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(ReplayEventsClockWrap, WaitCountsModuloTwoToThe32) {
+    const WrapCase c = GetParam();
+    FakeReplayEnvironment env;
+    // The first event is released at 2^32 - 16; its injection takes the clock past the
+    // wrap to 16, so 32 ms have gone by when the second event's wait begins.
+    env.clock = 0xFFFFFFF0u;
+    env.onInject = [](FakeReplayEnvironment& e) { e.clock += 32; };
+    const MouseScript script = {Ev(1000, 1, 0, MouseAction::LeftDown),
+                                Ev(1000 + c.delay, 2, 0, MouseAction::Move)};
+    std::uint32_t lastTick = 0;
+
+    ReplayEvents(script, lastTick, env);
+
+    EXPECT_THAT(env.PlaceTimes(), ElementsAre(0xFFFFFFF0u, c.expectedRelease));
+    EXPECT_EQ(env.pauses, c.expectedPauses);
+    EXPECT_EQ(lastTick, c.expectedRelease);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReplayEventsClockWrap,
+                         ::testing::Values(WrapCase{20, 0, 16u}, WrapCase{32, 0, 16u},
+                                           WrapCase{33, 1, 17u}, WrapCase{40, 8, 24u}));
+
+TEST(ReplayEventsClockWrap, TimesAcrossTheSignedRangeGiveTheirTrueDifference) {
+    FakeReplayEnvironment env;
+    env.clock = 10;
+    const std::int32_t big = std::numeric_limits<std::int32_t>::max();
+    const std::int32_t small = std::numeric_limits<std::int32_t>::min();
+    // INT32_MIN after INT32_MAX is one millisecond later in wrapping arithmetic.
+    const MouseScript script = {Ev(big - 2, 1), Ev(big, 2), Ev(small, 3)};
+    std::uint32_t lastTick = 0;
+
+    ReplayEvents(script, lastTick, env);
+
+    EXPECT_THAT(env.PlaceTimes(), ElementsAre(10u, 12u, 13u));
+}
+
+TEST(ReplayEventsStop, DecreasingTimeWaitsUntilStopped) {
+    FakeReplayEnvironment env;
+    env.clock = 40;
+    env.stopAfterPauses = 100'000;
+    const MouseScript script = {Ev(100, 1), Ev(99, 2), Ev(200, 3)};
+    std::uint32_t lastTick = 0;
+
+    ReplayEvents(script, lastTick, env);
+
+    EXPECT_THAT(env.PlacedXs(), ElementsAre(1));
+    EXPECT_EQ(env.pauses, 100'000);
+    EXPECT_EQ(lastTick, 40u);
+}
+
+TEST(ReplayEventsStop, StopDuringAWaitDropsThePendingEventWithoutAnotherPause) {
+    FakeReplayEnvironment env;
+    env.clock = 0;
+    env.stopAfterPauses = 10;
+    const MouseScript script = {Ev(0, 1), Ev(100, 2), Ev(100, 3)};
+    std::uint32_t lastTick = 0;
+
+    ReplayEvents(script, lastTick, env);
+
+    EXPECT_THAT(env.PlacedXs(), ElementsAre(1));
+    EXPECT_EQ(env.pauses, 10);
+    EXPECT_EQ(lastTick, 0u);
+}
+
+TEST(ReplayEventsStop, StopInThePauseThatEndsTheWaitDropsThePendingEvent) {
+    FakeReplayEnvironment env;
+    env.clock = 0;
+    env.stopAfterPauses = 10;
+    const MouseScript script = {Ev(0, 1), Ev(10, 2)};
+    std::uint32_t lastTick = 0;
+
+    ReplayEvents(script, lastTick, env);
+
+    EXPECT_THAT(env.PlacedXs(), ElementsAre(1));
+    EXPECT_EQ(env.pauses, 10);
+}
+
+TEST(ReplayEventsStop, StopArrivingAsTheWaitBeginsEndsItWithoutPausing) {
+    FakeReplayEnvironment env;
+    env.clock = 0;
+    const MouseScript script = {Ev(0, 1), Ev(100, 2)};
+    // The stop lands between the test before the event and the test inside the wait.
+    env.onNow = [](FakeReplayEnvironment& e) {
+        if (e.clockReads == 2) e.playing = false;
+    };
+    std::uint32_t lastTick = 0;
+
+    ReplayEvents(script, lastTick, env);
+
+    EXPECT_THAT(env.PlacedXs(), ElementsAre(1));
+    EXPECT_EQ(env.pauses, 0);
+}
+
+TEST(ReplayEventsStop, StopWhilePlacingStillInjectsThatEventButNoFurtherOne) {
+    FakeReplayEnvironment env;
+    env.clock = 3;
+    env.StopAfterPlacements(1);
+    const MouseScript script = {Ev(0, 1, 11, MouseAction::RightDown), Ev(0, 2, 22)};
+    std::uint32_t lastTick = 0;
+
+    ReplayEvents(script, lastTick, env);
+
+    EXPECT_THAT(env.calls, ElementsAre(PlaceAt(1, 11, 3), InjectAt(MouseAction::RightDown, 3)));
+    EXPECT_EQ(lastTick, 3u);
+}
+
+TEST(ReplayEventsStop, StoppedBeforeThePassReplaysNothing) {
+    FakeReplayEnvironment env;
+    env.playing = false;
+    const MouseScript script = {Ev(0, 1), Ev(0, 2)};
+    std::uint32_t lastTick = 55;
+
+    ReplayEvents(script, lastTick, env);
+
+    EXPECT_THAT(env.calls, IsEmpty());
+    EXPECT_EQ(env.pauses, 0);
+    EXPECT_EQ(lastTick, 55u);
+}
+
+struct ActionCase {
+    std::int32_t action;
+    bool injects;
+};
+
+void PrintTo(const ActionCase& c, std::ostream* os) { *os << "action " << c.action; }
+
+class ReplayEventsAction : public ::testing::TestWithParam<ActionCase> {};
+
+TEST_P(ReplayEventsAction, PlacesTheCursorAndInjectsOnlyButtonFlags) {
+    const ActionCase c = GetParam();
+    FakeReplayEnvironment env;
+    env.clock = 77;
+    const MouseScript script = {Ev(0, -300, 40, c.action)};
+    std::uint32_t lastTick = 0;
+
+    ReplayEvents(script, lastTick, env);
+
+    if (c.injects) {
+        EXPECT_THAT(env.calls, ElementsAre(PlaceAt(-300, 40, 77), InjectAt(c.action, 77)));
+    } else {
+        EXPECT_THAT(env.calls, ElementsAre(PlaceAt(-300, 40, 77)));
+    }
+    EXPECT_EQ(IsButtonAction(c.action), c.injects);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReplayEventsAction,
+    ::testing::Values(ActionCase{0, false}, ActionCase{1, false}, ActionCase{3, false},
+                      ActionCase{6, false}, ActionCase{17, false}, ActionCase{32, false},
+                      ActionCase{-1, false}, ActionCase{0x10114, false},
+                      ActionCase{0x10002, false},
+                      ActionCase{std::numeric_limits<std::int32_t>::min(), false},
+                      ActionCase{std::numeric_limits<std::int32_t>::max(), false},
+                      ActionCase{2, true}, ActionCase{4, true}, ActionCase{8, true},
+                      ActionCase{16, true}));
+
+TEST(ReplayEventsAction, OnlyTheFourButtonFlagsCountAsButtonActions) {
+    for (std::int32_t action = -1000; action <= 1000; ++action) {
+        const bool expected = action == 2 || action == 4 || action == 8 || action == 16;
+        EXPECT_EQ(IsButtonAction(action), expected) << "action " << action;
+    }
+}
+
+TEST(ReplayEventsLength, EventsAppendedDuringThePassAreReplayed) {
+    FakeReplayEnvironment env;
+    env.clock = 100;
+    MouseScript script = {Ev(0, 1), Ev(5, 2)};
+    env.onPlace = [&script](FakeReplayEnvironment& e) {
+        // Enough appends to move the storage while the pass runs.
+        if (e.PlacedXs().size() == 1) {
+            for (std::int32_t x = 3; x <= 40; ++x) script.push_back(Ev(5 + x, x));
+        }
+    };
+    std::uint32_t lastTick = 0;
+
+    ReplayEvents(script, lastTick, env);
+
+    const std::vector<std::int32_t> xs = env.PlacedXs();
+    ASSERT_EQ(xs.size(), 40u);
+    for (std::int32_t x = 1; x <= 40; ++x) EXPECT_EQ(xs[static_cast<std::size_t>(x - 1)], x);
+    EXPECT_EQ(env.PlaceTimes().back(), 145u);
+}
+
+TEST(ReplayEventsLength, EventsRemovedDuringThePassAreNotReplayed) {
+    FakeReplayEnvironment env;
+    MouseScript script = {Ev(0, 1), Ev(0, 2), Ev(0, 3), Ev(0, 4)};
+    env.onPlace = [&script](FakeReplayEnvironment& e) {
+        if (e.PlacedXs().size() == 2) script.resize(2);
+    };
+    std::uint32_t lastTick = 0;
+
+    ReplayEvents(script, lastTick, env);
+
+    EXPECT_THAT(env.PlacedXs(), ElementsAre(1, 2));
+}
+
+TEST(ReplayEventsLength, ScriptEmptiedAfterItsFirstEventEndsThePass) {
+    FakeReplayEnvironment env;
+    MouseScript script = {Ev(0, 1), Ev(0, 2)};
+    env.onPlace = [&script](FakeReplayEnvironment&) { script.clear(); };
+    std::uint32_t lastTick = 0;
+
+    ReplayEvents(script, lastTick, env);
+
+    EXPECT_THAT(env.PlacedXs(), ElementsAre(1));
+}
+
+}  // namespace

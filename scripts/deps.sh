@@ -21,10 +21,11 @@ pelagon_install_deps() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}" </dev/null
 }
 
-# Configures (once) and builds one build tree: pelagon_build DIR [cmake options...]
+# Configures and builds one build tree: pelagon_build DIR [cmake options...]. With
+# PELAGON_BUILD_TARGET set, only that target is built.
 pelagon_build() {
   local dir=$1
   shift
   cmake -S "$PELAGON_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  cmake --build "$dir" -j "$(nproc)" ${PELAGON_BUILD_TARGET:+--target "$PELAGON_BUILD_TARGET"}
 }

@@ -7,7 +7,7 @@ source "$PELAGON_ROOT/scripts/deps.sh"
 pelagon_install_deps
 
 BUILD=${PELAGON_BUILD_DIR:-$PELAGON_ROOT/build}
-pelagon_build "$BUILD/windows" -DCMAKE_TOOLCHAIN_FILE="$PELAGON_ROOT/cmake/mingw-w64-x86_64.cmake"
+PELAGON_BUILD_TARGET=Pelagon pelagon_build "$BUILD/windows" -DCMAKE_TOOLCHAIN_FILE="$PELAGON_ROOT/cmake/mingw-w64-x86_64.cmake"
 EXE="$BUILD/windows/Pelagon.exe"
 
 export WINEDEBUG=-all

@@ -15,6 +15,7 @@ import json
 import os
 import re
 import shlex
+import shutil
 import signal
 import subprocess
 import sys
@@ -646,7 +647,9 @@ def start_target(log_path, title=None, rect=None, dialog=False, output_dir=None,
 
 
 def artifacts_dir(test_name):
+    """A test's artefact folder, emptied of what an earlier run left there."""
     path = os.path.join(artifacts_root(), test_name)
+    shutil.rmtree(path, ignore_errors=True)
     os.makedirs(path, exist_ok=True)
     return path
 

@@ -4,6 +4,7 @@ order it was sent, WinProbe reports windows, controls and list boxes as they are
 show the screen."""
 
 import os
+import shutil
 import time
 
 import harness
@@ -191,6 +192,74 @@ class WinProbeOnADialog(E2ETestCase):
         self.assertEqual(self.target.program.wait(10), 0)
         harness.wait_window_gone(DIALOG_TITLE, timeout=5)
         self.assertEqual((self.target.records()[-1].name, self.target.records()[-1].result), ("CLOSE", 1))
+
+
+# Stands in for wine: fails the way Wine fails at start the first FAILURES times, then runs it.
+FAILING_WINE = """#!/bin/sh
+count=$(cat "$SHIM_COUNT_FILE" 2>/dev/null || echo 0)
+echo $((count + 1)) > "$SHIM_COUNT_FILE"
+if [ "$count" -lt "$SHIM_FAILURES" ]; then
+    echo "wine: failed to map the shared user data: c0000018" >&2
+    exit 1
+fi
+exec "$REAL_WINE" "$@"
+"""
+
+
+class StartFailureRetry(E2ETestCase):
+    """Wine fails about one start in 5,000 before the program runs; every way of starting a
+    program starts it once more, and only once."""
+
+    def failing_wine(self, failures):
+        folder = self.path("failing-wine-%d" % failures)
+        os.makedirs(folder, exist_ok=True)
+        shim = os.path.join(folder, "wine")
+        with open(shim, "w") as handle:
+            handle.write(FAILING_WINE)
+        os.chmod(shim, 0o755)
+        count_file = os.path.join(folder, "starts")
+        with open(count_file, "w") as handle:
+            handle.write("0")
+        env = dict(harness.session().env)
+        env.update(PATH=folder + os.pathsep + env["PATH"], SHIM_FAILURES=str(failures), SHIM_COUNT_FILE=count_file,
+                   REAL_WINE=shutil.which("wine"))
+        return env, count_file
+
+    def with_session_env(self, env):
+        saved = harness.session().env
+        harness.session().env = env
+        self.addCleanup(setattr, harness.session(), "env", saved)
+
+    @staticmethod
+    def starts(count_file):
+        with open(count_file) as handle:
+            return int(handle.read())
+
+    def test_probe_starts_again_once(self):
+        for failures, succeeds in ((1, True), (2, False)):
+            with self.subTest(failures=failures):
+                env, count_file = self.failing_wine(failures)
+                self.with_session_env(env)
+                if succeeds:
+                    self.assertIn("x", harness.probe("cursor")[0])
+                else:
+                    with self.assertRaisesRegex(HarnessError, "shared user data"):
+                        harness.probe("cursor")
+                self.assertEqual(self.starts(count_file), 2)
+
+    def test_wine_run_starts_again_once(self):
+        for failures, code in ((1, 0), (2, 1)):
+            with self.subTest(failures=failures):
+                env, count_file = self.failing_wine(failures)
+                env["PELAGON_SESSION_ENV"] = harness.session().env_file
+                result = harness.run_command([WINE_RUN, harness.winprobe_exe(), "cursor"], 60, env=env)
+                self.assertEqual((result[0], self.starts(count_file)), (code, 2), result[2])
+
+    def test_started_program_starts_again_once(self):
+        env, count_file = self.failing_wine(1)
+        self.with_session_env(env)
+        target = harness.start_target(self.path("target.log"))
+        self.assertEqual((target.ready.name, self.starts(count_file)), ("READY", 2))
 
 
 class SessionChecks(E2ETestCase):

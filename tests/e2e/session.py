@@ -39,9 +39,9 @@ def log_path_for(env_file):
 
 
 class StepLog:
-    def __init__(self, path):
+    def __init__(self, path, mode="a"):
         self.path = path
-        self.file = open(path, "a", buffering=1)
+        self.file = open(path, mode, buffering=1)
 
     def note(self, text):
         self.file.write("[session %s] %s\n" % (time.strftime("%H:%M:%S"), text))
@@ -115,7 +115,7 @@ def start_xvfb(log):
         xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                                 stdin=subprocess.DEVNULL, stdout=log.file, stderr=subprocess.STDOUT,
                                 start_new_session=True)
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             if xvfb.poll() is not None:
                 break  # lost a race for this display to someone else: try the next one
@@ -125,7 +125,7 @@ def start_xvfb(log):
             time.sleep(0.1)
         if xvfb.poll() is None:
             stop_pid(xvfb.pid, "Xvfb", display)
-            raise SetupError("Xvfb on %s did not answer within 10 s" % display)
+            raise SetupError("Xvfb on %s did not answer within 20 s" % display)
     raise SetupError("no free X display between :%d and :%d" % (FIRST_DISPLAY, LAST_DISPLAY))
 
 
@@ -230,7 +230,7 @@ def setup(env_file, logpixels, keeper):
     started = time.monotonic()
     if os.path.exists(env_file):
         cleanup(env_file)  # what an interrupted run left behind
-    log = StepLog(log_path_for(env_file))
+    log = StepLog(log_path_for(env_file), "w")
     log.note("setup for %s" % env_file)
     display = prefix = xvfb_pid = None
     try:
@@ -260,7 +260,7 @@ def setup(env_file, logpixels, keeper):
             "XVFB_PID": xvfb_pid,
             "LOGPIXELS": logpixels or 96,
         })
-    except SetupError as error:
+    except (SetupError, OSError) as error:
         log.note("setup failed: %s" % error)
         sys.stderr.write("session setup failed: %s\nlog %s ends:\n%s" % (error, log.path, log.tail()))
         if prefix:

@@ -1,0 +1,699 @@
+// Speed of Save and Load of a .mev file through real files, each against plain stdio
+// of the same bytes in the same run, and the memory a Load costs, measured in a fresh
+// process so that nothing of this one's heap is counted.
+//
+//   file_bench --workdir DIR [--out FIGURES.tsv] [--rounds N]
+//   file_bench --measure-load FILE WARMUP_FILE     (the child; prints one line)
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/Archive.h"
+#include "model/MevFormat.h"
+#include "model/MouseEvent.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::size_t kScriptCount = 100;
+constexpr std::size_t kEventsPerScript = 10000;
+constexpr std::size_t kChunk = kArchiveBufferSize;
+constexpr double kMegabyte = 1e6;
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Hands each block on to stdio as the archive gives it, so the codec and the plain
+// reference below go through exactly the same library calls.
+class FileSink : public ByteSink {
+public:
+    explicit FileSink(std::FILE* file) : m_file(file) {}
+    bool Write(const std::uint8_t* data, std::size_t size) override {
+        return std::fwrite(data, 1, size, m_file) == size;
+    }
+
+private:
+    std::FILE* m_file;
+};
+
+class FileSource : public ByteSource {
+public:
+    explicit FileSource(std::FILE* file) : m_file(file) {}
+    bool Read(std::uint8_t* data, std::size_t capacity, std::size_t& got) override {
+        got = std::fread(data, 1, capacity, m_file);
+        return std::ferror(m_file) == 0;
+    }
+
+private:
+    std::FILE* m_file;
+};
+
+class VectorSink : public ByteSink {
+public:
+    bool Write(const std::uint8_t* data, std::size_t size) override {
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
+    }
+    Bytes bytes;
+};
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "file_bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// A fixed seed, so every run saves the same bytes: random walks with pauses, some
+// clicks, and coordinates on both sides of zero as on a multi-monitor desktop.
+ScriptList MakeScripts() {
+    std::mt19937 random(20240607u);
+    std::uniform_int_distribution<std::int32_t> start(-1920, 3839);
+    std::uniform_int_distribution<std::int32_t> step(-40, 40);
+    std::uniform_int_distribution<std::int32_t> pause(0, 50);
+    std::uniform_int_distribution<int> choice(0, 49);
+    const std::int32_t buttons[] = {MouseAction::LeftDown, MouseAction::LeftUp,
+                                    MouseAction::RightDown, MouseAction::RightUp};
+    ScriptList scripts(kScriptCount);
+    for (MouseScript& script : scripts) {
+        std::int32_t time = 0;
+        std::int32_t x = start(random);
+        std::int32_t y = start(random) / 2;
+        for (std::size_t i = 0; i < kEventsPerScript; ++i) {
+            time += pause(random);
+            x += step(random);
+            y += step(random);
+            const int pick = choice(random);
+            const std::int32_t action = pick < 4 ? buttons[pick] : MouseAction::Move;
+            script.push_back(MouseEvent{time, x, y, action});
+        }
+    }
+    return scripts;
+}
+
+std::size_t EventCount(const ScriptList& scripts) {
+    std::size_t events = 0;
+    for (const MouseScript& script : scripts) {
+        events += script.size();
+    }
+    return events;
+}
+
+// The same growth as a load, appending event by event with nothing reserved, but
+// without decoding or I/O.
+ScriptList BuildEventByEvent(const ScriptList& source) {
+    ScriptList scripts;
+    for (const MouseScript& sourceScript : source) {
+        MouseScript script;
+        for (const MouseEvent& event : sourceScript) {
+            script.push_back(event);
+        }
+        scripts.push_back(std::move(script));
+    }
+    return scripts;
+}
+
+bool SaveToFile(const ScriptList& scripts, const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    FileSink sink(file);
+    const bool written = WriteMev(scripts, sink);
+    return std::fclose(file) == 0 && written;
+}
+
+bool PlainWrite(const Bytes& image, const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    bool written = true;
+    for (std::size_t offset = 0; offset < image.size() && written; offset += kChunk) {
+        const std::size_t size = std::min(kChunk, image.size() - offset);
+        written = std::fwrite(image.data() + offset, 1, size, file) == size;
+    }
+    return std::fclose(file) == 0 && written;
+}
+
+bool LoadFromFile(ScriptList& scripts, const std::string& path, MevLoadResult& result) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    FileSource source(file);
+    result = ReadMev(scripts, source);
+    std::fclose(file);
+    return true;
+}
+
+// Reads into a buffer that is already allocated and touched, so only the I/O counts.
+std::size_t PlainRead(Bytes& buffer, const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return 0;
+    }
+    std::size_t total = 0;
+    for (;;) {
+        const std::size_t room = std::min(kChunk, buffer.size() - total);
+        if (room == 0) {
+            break;
+        }
+        const std::size_t got = std::fread(buffer.data() + total, 1, room, file);
+        total += got;
+        if (got < room) {
+            break;
+        }
+    }
+    std::fclose(file);
+    return total;
+}
+
+Bytes ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteWholeFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        Fail("cannot write " + path);
+    }
+}
+
+Bytes Words(std::initializer_list<std::uint32_t> words) {
+    Bytes bytes;
+    for (std::uint32_t word : words) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes.push_back(static_cast<std::uint8_t>(word >> shift));
+        }
+    }
+    return bytes;
+}
+
+double Seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(end - start).count();
+}
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Wall time is what a user waits; CPU time is less disturbed when other work shares
+// the machine, so both are kept.
+Timing Measure(const std::function<void()>& work) {
+    const double cpuStart = CpuSeconds();
+    Timing timing;
+    timing.wall = Seconds(work);
+    timing.cpu = CpuSeconds() - cpuStart;
+    return timing;
+}
+
+struct Series {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    void Add(const Timing& timing) {
+        wall.push_back(timing.wall);
+        cpu.push_back(timing.cpu);
+    }
+};
+
+// Codec against plain I/O round by round, so a slow spell of the machine hits both
+// sides of a ratio rather than one median.
+std::vector<double> PairedRatios(const std::vector<double>& plain, const std::vector<double>& codec) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        ratios.push_back(plain[i] / codec[i]);
+    }
+    return ratios;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// The child side. Linux keeps the peak resident size per address space (VmHWM) and
+// lets a process reset it to the current size, which makes the peak of one call
+// measurable on its own.
+struct MemoryStatus {
+    long rssKib = -1;
+    long hwmKib = -1;
+    long sizeKib = -1;
+    long peakKib = -1;
+};
+
+MemoryStatus ReadMemoryStatus() {
+    MemoryStatus status;
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        long value = 0;
+        if (std::sscanf(line.c_str(), "VmRSS: %ld kB", &value) == 1) {
+            status.rssKib = value;
+        } else if (std::sscanf(line.c_str(), "VmHWM: %ld kB", &value) == 1) {
+            status.hwmKib = value;
+        } else if (std::sscanf(line.c_str(), "VmSize: %ld kB", &value) == 1) {
+            status.sizeKib = value;
+        } else if (std::sscanf(line.c_str(), "VmPeak: %ld kB", &value) == 1) {
+            status.peakKib = value;
+        }
+    }
+    return status;
+}
+
+bool ResetPeakResident() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+struct ChildMeasurement {
+    MevLoadResult result = MevLoadResult::ReadError;
+    std::size_t scripts = 0;
+    std::size_t events = 0;
+    double seconds = 0;
+    bool reset = false;
+    MemoryStatus before;
+    MemoryStatus after;
+};
+
+ChildMeasurement MeasureOneLoad(const std::string& path) {
+    ChildMeasurement measurement;
+    measurement.reset = ResetPeakResident();
+    measurement.before = ReadMemoryStatus();
+    ScriptList scripts;
+    bool opened = false;
+    measurement.seconds =
+        Seconds([&] { opened = LoadFromFile(scripts, path, measurement.result); });
+    measurement.after = ReadMemoryStatus();
+    if (!opened) {
+        Fail("cannot open " + path);
+    }
+    measurement.scripts = scripts.size();
+    measurement.events = EventCount(scripts);
+    return measurement;
+}
+
+int MeasureLoadChild(const std::string& path, const std::string& warmupPath) {
+    // The same steps once on a small file first: the first use of the code, of the
+    // stdio and stream buffers and of the allocator faults in pages that would
+    // otherwise be charged to the measured load.
+    if (MeasureOneLoad(warmupPath).result != MevLoadResult::Ok) {
+        Fail("warm-up load failed");
+    }
+    const ChildMeasurement m = MeasureOneLoad(path);
+    std::printf("result=%d scripts=%zu events=%zu seconds=%.9f reset=%d rss_before=%ld "
+                "hwm_before=%ld size_before=%ld peak_before=%ld hwm_after=%ld rss_after=%ld "
+                "peak_after=%ld\n",
+                static_cast<int>(m.result), m.scripts, m.events, m.seconds, m.reset ? 1 : 0,
+                m.before.rssKib, m.before.hwmKib, m.before.sizeKib, m.before.peakKib,
+                m.after.hwmKib, m.after.rssKib, m.after.peakKib);
+    return 0;
+}
+
+struct LoadMemory {
+    int result = -1;
+    std::size_t scripts = 0;
+    std::size_t events = 0;
+    double seconds = 0;
+    bool reset = false;
+    long rssBefore = 0;
+    long hwmBefore = 0;
+    long sizeBefore = 0;
+    long peakBefore = 0;
+    long hwmAfter = 0;
+    long rssAfter = 0;
+    long peakAfter = 0;
+
+    // With the reset, the peak before the load is the size at its start, so this is
+    // exactly the load's peak; without it, an upper bound.
+    long PeakIncreaseKib() const { return hwmAfter - rssBefore; }
+    // VmPeak cannot be reset: an upper bound, which stays 0 unless the load maps more
+    // than the process ever had.
+    long AddressSpaceIncreaseKib() const { return std::max(0L, peakAfter - sizeBefore); }
+};
+
+LoadMemory RunLoadChild(const std::string& self, const std::string& path,
+                        const std::string& warmupPath) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        Fail("pipe failed");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    std::vector<std::string> args = {self, "--measure-load", path, warmupPath};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned =
+        posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (spawned != 0) {
+        Fail("cannot start " + self);
+    }
+    std::string output;
+    char buffer[512];
+    ssize_t got = 0;
+    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+        output.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    LoadMemory memory;
+    int reset = 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::sscanf(output.c_str(),
+                    "result=%d scripts=%zu events=%zu seconds=%lf reset=%d rss_before=%ld "
+                    "hwm_before=%ld size_before=%ld peak_before=%ld hwm_after=%ld "
+                    "rss_after=%ld peak_after=%ld",
+                    &memory.result, &memory.scripts, &memory.events, &memory.seconds, &reset,
+                    &memory.rssBefore, &memory.hwmBefore, &memory.sizeBefore,
+                    &memory.peakBefore, &memory.hwmAfter, &memory.rssAfter,
+                    &memory.peakAfter) != 12) {
+        Fail("the load child failed for " + path + ": " + output);
+    }
+    memory.reset = reset != 0;
+    return memory;
+}
+
+const char* ResultName(int result) {
+    switch (static_cast<MevLoadResult>(result)) {
+        case MevLoadResult::Ok:
+            return "ok";
+        case MevLoadResult::Truncated:
+            return "truncated";
+        case MevLoadResult::ReadError:
+            return "read error";
+    }
+    return "?";
+}
+
+struct Figures {
+    std::vector<std::pair<std::string, std::string>> rows;
+    void Add(const std::string& key, double value, const char* format = "%.3f") {
+        char text[64];
+        std::snprintf(text, sizeof text, format, value);
+        rows.emplace_back(key, text);
+    }
+    void Add(const std::string& key, const std::string& value) { rows.emplace_back(key, value); }
+};
+
+struct Claim {
+    const char* key;
+    const char* description;
+    Bytes bytes;
+    std::size_t expectedScripts;
+    double claimedBytes;  // what reserving from the counts would have asked for
+};
+
+int RunBenchmark(const std::string& self, const std::string& workdir, const std::string& out,
+                 int rounds) {
+    const std::string path = workdir + "/scripts.mev";
+    const std::string warmupPath = workdir + "/warmup.mev";
+    Figures figures;
+
+    const ScriptList scripts = MakeScripts();
+    VectorSink imageSink;
+    if (!WriteMev(scripts, imageSink)) {
+        Fail("encoding into memory failed");
+    }
+    const Bytes& image = imageSink.bytes;
+    const double megabytes = static_cast<double>(image.size()) / kMegabyte;
+
+    // Correctness first: the file the codec writes is the image, and the image loads
+    // back to the list.
+    if (!SaveToFile(scripts, path) || ReadWholeFile(path) != image) {
+        Fail("the saved file differs from the encoded bytes");
+    }
+    Bytes readBuffer(image.size() + kChunk, 1);
+
+    Series save, plainWrite, load, plainRead, build;
+    for (int round = 0; round < rounds; ++round) {
+        bool ok = true;
+        const auto timeSave = [&] { save.Add(Measure([&] { ok = SaveToFile(scripts, path) && ok; })); };
+        const auto timePlainWrite = [&] {
+            plainWrite.Add(Measure([&] { ok = PlainWrite(image, path) && ok; }));
+        };
+        // Alternate which of each pair goes first, so neither always meets a cache the
+        // other has just warmed.
+        if (round % 2 == 0) {
+            timeSave();
+            timePlainWrite();
+        } else {
+            timePlainWrite();
+            timeSave();
+        }
+        if (!ok || ReadWholeFile(path) != image) {
+            Fail("a write in round " + std::to_string(round) + " failed");
+        }
+
+        ScriptList loaded;
+        MevLoadResult result = MevLoadResult::ReadError;
+        std::size_t plainBytes = 0;
+        const auto timeLoad = [&] {
+            load.Add(Measure([&] { ok = LoadFromFile(loaded, path, result); }));
+        };
+        const auto timePlainRead = [&] {
+            plainRead.Add(Measure([&] { plainBytes = PlainRead(readBuffer, path); }));
+        };
+        if (round % 2 == 0) {
+            timeLoad();
+            timePlainRead();
+        } else {
+            timePlainRead();
+            timeLoad();
+        }
+        if (!ok || result != MevLoadResult::Ok || loaded != scripts || plainBytes != image.size()) {
+            Fail("a read in round " + std::to_string(round) + " did not give the saved data");
+        }
+
+        // For information: the part of a load that is only growing the containers.
+        ScriptList copy;
+        build.Add(Measure([&] { copy = BuildEventByEvent(scripts); }));
+        if (copy != scripts) {
+            Fail("the in-memory copy differs");
+        }
+    }
+
+    std::printf("File speed: %zu scripts, %zu events, %zu bytes, %d rounds, medians "
+                "(MB = 10^6 bytes)\n",
+                scripts.size(), EventCount(scripts), image.size(), rounds);
+    std::printf("  %-28s %10s %10s %10s\n", "operation", "wall ms", "MB/s", "CPU ms");
+    const auto speedRow = [&](const char* name, const Series& series) {
+        const double wall = Median(series.wall);
+        std::printf("  %-28s %10.2f %10.1f %10.2f\n", name, wall * 1e3, megabytes / wall,
+                    Median(series.cpu) * 1e3);
+    };
+    speedRow("save (WriteMev to a file)", save);
+    speedRow("plain write (fwrite 4096)", plainWrite);
+    speedRow("load (ReadMev from a file)", load);
+    speedRow("plain read (fread 4096)", plainRead);
+    speedRow("same list built in memory", build);
+    std::printf("  %-34s %8s %17s %8s\n", "ratio, codec speed / plain speed", "wall",
+                "wall, all rounds", "CPU");
+    const auto ratioRow = [&](const char* name, const std::string& key, const Series& codec,
+                              const Series& plain) {
+        const std::vector<double> wall = PairedRatios(plain.wall, codec.wall);
+        const std::vector<double> cpu = PairedRatios(plain.cpu, codec.cpu);
+        const auto [low, high] = std::minmax_element(wall.begin(), wall.end());
+        std::printf("  %-34s %8.3f %8.3f..%-8.3f %8.3f\n", name, Median(wall), *low, *high,
+                    Median(cpu));
+        figures.Add(key + "_speed_ratio", Median(wall));
+        figures.Add(key + "_speed_ratio_lowest_round", *low);
+        figures.Add(key + "_speed_ratio_highest_round", *high);
+        figures.Add(key + "_cpu_speed_ratio", Median(cpu));
+    };
+
+    figures.Add("file_bytes", static_cast<double>(image.size()), "%.0f");
+    figures.Add("scripts", static_cast<double>(scripts.size()), "%.0f");
+    figures.Add("events", static_cast<double>(EventCount(scripts)), "%.0f");
+    figures.Add("rounds", rounds, "%.0f");
+    ratioRow("save / plain write", "save", save, plainWrite);
+    ratioRow("load / plain read", "load", load, plainRead);
+    const auto speedFigures = [&](const std::string& key, const Series& series) {
+        const double wall = Median(series.wall);
+        figures.Add(key + "_ms", wall * 1e3);
+        figures.Add(key + "_mb_per_s", megabytes / wall, "%.1f");
+        figures.Add(key + "_cpu_ms", Median(series.cpu) * 1e3);
+    };
+    speedFigures("save", save);
+    speedFigures("plain_write", plainWrite);
+    speedFigures("load", load);
+    speedFigures("plain_read", plainRead);
+    speedFigures("build_in_memory", build);
+
+    // Memory, each load in a process of its own.
+    const ScriptList example = {{{0, 100, 200, MouseAction::Move}, {15, 100, 200, MouseAction::LeftDown}}};
+    VectorSink exampleSink;
+    WriteMev(example, exampleSink);
+    WriteWholeFile(warmupPath, exampleSink.bytes);
+
+    const Bytes eventRecords = Words({1, 2, 3, 0, 4, 5, 6, 2, 7, 8, 9, 4, 10, 11, 12, 0});
+    Bytes manyEmptyScripts = Words({0xFFFFFFFFu});
+    for (int i = 0; i < 15; ++i) {
+        const Bytes empty = Words({0});
+        manyEmptyScripts.insert(manyEmptyScripts.end(), empty.begin(), empty.end());
+    }
+    Bytes manyEvents = Words({1, 0xFFFFFFFFu});
+    manyEvents.insert(manyEvents.end(), eventRecords.begin(), eventRecords.end());
+    Bytes lastOfMany = Words({0xFFFFFFFFu, 0xFFFFFFFFu});
+    lastOfMany.insert(lastOfMany.end(), eventRecords.begin(), eventRecords.end());
+    const double maxCount = 4294967295.0;
+    const std::vector<Claim> claims = {
+        {"claim_scripts_alone", "4294967295 scripts, nothing after", Words({0xFFFFFFFFu}), 0,
+         maxCount * sizeof(MouseScript)},
+        {"claim_scripts_empty", "4294967295 scripts, 15 empty ones", manyEmptyScripts, 15,
+         maxCount * sizeof(MouseScript)},
+        {"claim_events", "1 script of 4294967295 events, 4 there", manyEvents, 0,
+         maxCount * sizeof(MouseEvent)},
+        {"claim_both", "4294967295 scripts x 4294967295 events", lastOfMany, 0,
+         maxCount * sizeof(MouseEvent)},
+    };
+
+    std::printf("\nMemory of one Load, in a fresh process (KiB = 1024 bytes)\n");
+    std::printf("  %-40s %10s %-10s %8s %10s %12s %10s %12s %10s\n", "file", "bytes", "result",
+                "scripts", "ms", "peak RSS +", "ratio", "addr space +", "held");
+    const auto memoryRow = [&](const char* name, std::size_t bytes, const LoadMemory& memory) {
+        std::printf("  %-40s %10zu %-10s %8zu %10.3f %8ld KiB %10.3f %8ld KiB %6ld KiB\n", name,
+                    bytes, ResultName(memory.result), memory.scripts, memory.seconds * 1e3,
+                    memory.PeakIncreaseKib(),
+                    static_cast<double>(memory.PeakIncreaseKib()) * 1024 / static_cast<double>(bytes),
+                    memory.AddressSpaceIncreaseKib(), memory.rssAfter - memory.rssBefore);
+    };
+
+    const LoadMemory big = RunLoadChild(self, path, warmupPath);
+    if (big.result != static_cast<int>(MevLoadResult::Ok) || big.scripts != kScriptCount ||
+        big.events != kScriptCount * kEventsPerScript) {
+        Fail("the load child did not load the whole list");
+    }
+    memoryRow("100 scripts, 1000000 events", image.size(), big);
+    const double bigRatio =
+        static_cast<double>(big.PeakIncreaseKib()) * 1024 / static_cast<double>(image.size());
+    figures.Add("load_peak_rss_increase_kib", static_cast<double>(big.PeakIncreaseKib()), "%.0f");
+    figures.Add("load_peak_ratio", bigRatio);
+    figures.Add("load_held_rss_increase_kib", static_cast<double>(big.rssAfter - big.rssBefore), "%.0f");
+    figures.Add("load_address_space_increase_kib",
+                static_cast<double>(big.AddressSpaceIncreaseKib()), "%.0f");
+    figures.Add("peak_reset_available", big.reset ? "yes" : "no");
+
+    bool withinBytes = true;
+    for (const Claim& claim : claims) {
+        const std::string claimPath = workdir + "/" + claim.key + ".mev";
+        WriteWholeFile(claimPath, claim.bytes);
+        const LoadMemory memory = RunLoadChild(self, claimPath, warmupPath);
+        if (memory.result != static_cast<int>(MevLoadResult::Truncated) ||
+            memory.scripts != claim.expectedScripts) {
+            Fail(std::string("unexpected load result for ") + claim.key);
+        }
+        memoryRow(claim.description, claim.bytes.size(), memory);
+        const std::string key = claim.key;
+        figures.Add(key + "_file_bytes", static_cast<double>(claim.bytes.size()), "%.0f");
+        figures.Add(key + "_peak_rss_increase_kib", static_cast<double>(memory.PeakIncreaseKib()), "%.0f");
+        figures.Add(key + "_address_space_increase_kib",
+                    static_cast<double>(memory.AddressSpaceIncreaseKib()), "%.0f");
+        figures.Add(key + "_ms", memory.seconds * 1e3);
+        figures.Add(key + "_reserve_would_be_gib", claim.claimedBytes / (1024.0 * 1024 * 1024), "%.0f");
+        // Memory is counted in pages, so "no more than its bytes" can be seen only as
+        // "no page more than the bytes round up to".
+        const long pagesKib = static_cast<long>((claim.bytes.size() + 4095) / 4096) * 4;
+        if (memory.PeakIncreaseKib() > pagesKib || memory.AddressSpaceIncreaseKib() > pagesKib) {
+            withinBytes = false;
+        }
+    }
+    std::printf("  (peak RSS + : highest resident size during the load minus the size before it;\n"
+                "   addr space + : growth of the highest mapped size; held: resident growth kept\n"
+                "   after the load; reserving from the counts would have asked for 96 GiB of\n"
+                "   scripts or 64 GiB of events)\n");
+    std::printf("  files claiming 4294967295 entries stay within the pages of their bytes: %s\n",
+                withinBytes ? "yes" : "NO");
+    figures.Add("claims_within_their_bytes", withinBytes ? "yes" : "no");
+
+    if (!out.empty()) {
+        std::ofstream file(out, std::ios::trunc);
+        file << "figure\tvalue\n";
+        for (const auto& [key, value] : figures.rows) {
+            file << key << '\t' << value << '\n';
+        }
+        if (!file) {
+            Fail("cannot write " + out);
+        }
+        std::printf("\nFigures written to %s\n", out.c_str());
+    }
+    return withinBytes ? 0 : 2;
+}
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: file_bench --workdir DIR [--out FIGURES.tsv] [--rounds N]\n"
+                 "       file_bench --measure-load FILE WARMUP_FILE\n");
+    std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 3 && args[0] == "--measure-load") {
+        return MeasureLoadChild(args[1], args[2]);
+    }
+    std::string workdir;
+    std::string out;
+    int rounds = 9;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--workdir" && hasValue) {
+            workdir = args[++i];
+        } else if (args[i] == "--out" && hasValue) {
+            out = args[++i];
+        } else if (args[i] == "--rounds" && hasValue) {
+            rounds = std::atoi(args[++i].c_str());
+        } else {
+            Usage();
+        }
+    }
+    if (workdir.empty() || rounds < 1) {
+        Usage();
+    }
+    // The children are this same program, started afresh so they inherit no heap.
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        Fail("cannot find this program's own path");
+    }
+    self[length] = '\0';
+    return RunBenchmark(self, workdir, out, rounds);
+}

@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""Playback of recorded scripts under Wine: the real cursor moves and the clicks land where and
+when they were recorded, the "Play" caption stands in for the dialog meanwhile, Esc ends a play
+at any time without reaching other windows, and the message boxes carry the program's file name.
+
+Scripts are recorded first with xdotool over a full-screen TargetWindow; the target's log of that
+recording is the reference its replay is held against.
+"""
+
+import os
+import shutil
+import tempfile
+import time
+
+import harness
+from harness import E2ETestCase
+from test_recording_e2e import (LIST_ID, buttons, escape_presses, expected_buttons, record_script,
+                                screen_state, start_pelagon, wait_caption, wait_dialog_back, wait_until,
+                                window_state)
+
+WM_COMMAND = 0x0111
+IDC_LOOP_SELECTED = 1004
+# Generous: the figures of precise timing belong to the benchmark, not here.
+GAP_TOLERANCE_S = 0.150
+
+
+def button_downs(records):
+    return [r for r in records if r.name in ("WM_LBUTTONDOWN", "WM_RBUTTONDOWN")]
+
+
+def gaps_s(records):
+    times = [r.time_us for r in button_downs(records)]
+    return [(later - earlier) / 1e6 for earlier, later in zip(times, times[1:])]
+
+
+def clicks_at(records, point, name="WM_LBUTTONUP"):
+    return [r for r in records if r.name == name and r.position == point]
+
+
+# Each case: what is recorded. Clicks are 400 ms apart; a final move after a longer pause keeps
+# the play going long enough to see its caption.
+PLAYBACK_CASES = [
+    ("left_clicks_in_a_row",
+     [("move", 300, 200), ("pause", 200), ("left", 300, 200), ("pause", 400), ("left", 700, 260),
+      ("pause", 400), ("left", 500, 450), ("pause", 1000), ("move", 640, 100)]),
+    ("left_and_right_clicks_mixed",
+     [("left", 250, 300), ("pause", 400), ("right", 900, 300), ("pause", 400), ("left", 1000, 600),
+      ("pause", 400), ("right", 120, 640), ("pause", 1000), ("move", 800, 120)]),
+]
+
+
+class PlaybackEndToEnd(E2ETestCase):
+    def setUp(self):
+        super().setUp()
+        self.target = harness.start_target(self.path("target.log"))
+        self.program, self.dialog = start_pelagon(self.artifacts)
+
+    def record(self, steps):
+        recorded = record_script(self.target, self.program, self.dialog, steps)
+        self.assertEventsEqual(buttons(recorded), expected_buttons(steps), "clicks while recording")
+        return recorded
+
+    def since(self, mark):
+        return self.target.records()[mark:]
+
+    def wait_since(self, mark, predicate, what, timeout=10.0):
+        """The first record after mark that satisfies predicate, once there is one."""
+        def found():
+            return next((r for r in self.since(mark) if predicate(r)), None)
+        return wait_until(found, timeout, "the target logging " + what)
+
+    def start_play(self, press):
+        """Starts a play with press(); returns the log position before it once its caption shows."""
+        mark = len(self.target.records())
+        press()
+        wait_caption(self.program)
+        return mark
+
+    def press_selected(self):
+        harness.click_control(self.dialog, text="Selected Script")
+
+    def assert_dialog_back_in_front(self):
+        state = window_state(self.dialog)
+        self.assertTrue(state["visible"] and state["enabled"], "the dialog is not back: %r" % state)
+        self.assertEqual(harness.foreground()["hwnd"], self.dialog["hwnd"], "the dialog is not in the foreground")
+
+    def test_selected_script_replays_the_clicks_at_their_places_and_pace(self):
+        for case, steps in PLAYBACK_CASES:
+            with self.subTest(case=case):
+                recorded = self.record(steps)
+                mark = self.start_play(self.press_selected)
+                wait_dialog_back(self.program, timeout=15)
+                time.sleep(0.2)
+                played = self.since(mark)
+
+                self.assertEventsEqual(buttons(played), buttons(recorded), "clicks replayed")
+                for index, (want, got) in enumerate(zip(gaps_s(recorded), gaps_s(played))):
+                    self.assertAlmostEqual(got, want, delta=GAP_TOLERANCE_S,
+                                           msg="pause before click %d: %.3f s recorded" % (index + 2, want))
+                self.assertEqual(harness.cursor(), steps[-1][1:], "the cursor is not at the last recorded move")
+                self.assert_dialog_back_in_front()
+
+    def test_esc_in_a_long_pause_ends_the_play_and_is_swallowed(self):
+        first, second = (400, 300), (800, 300)
+        self.record([("left", *first), ("pause", 4000), ("left", *second), ("pause", 200)])
+
+        mark = self.start_play(self.press_selected)
+        self.wait_since(mark, lambda r: r.name == "WM_LBUTTONUP" and r.position == first, "the first click replayed")
+        first_seen = time.monotonic()
+        # The replayed click gave the target the keyboard: another key reaches it, so Esc would too.
+        harness.key("a")
+        self.wait_since(mark, lambda r: r.name == "WM_KEYDOWN" and r.vk == ord("A"), "a key during the play")
+        time.sleep(max(0.0, first_seen + 1.0 - time.monotonic()))
+        self.assertEqual(screen_state(self.program)[0], False, "the play ended before Esc")
+        pressed = time.monotonic()
+        harness.key("Escape")
+        wait_dialog_back(self.program, timeout=5)
+        self.assertLess(time.monotonic() - pressed, 1.0, "the dialog came back late")
+
+        # Past the time the second click was due.
+        time.sleep(max(0.0, first_seen + 4.5 - time.monotonic()))
+        self.assertEqual(buttons(self.since(mark)), expected_buttons([("left", *first)]), "clicks after Esc")
+        self.assertEqual(escape_presses(self.since(mark)), [], "the Esc press reached the target")
+        self.assert_dialog_back_in_front()
+
+    def test_random_script_plays_one_of_the_scripts(self):
+        points = [(300, 200), (900, 200)]
+        for count in (1, 2):
+            with self.subTest(scripts=count):
+                self.record([("left", *points[count - 1]), ("pause", 300)])
+                mark = self.start_play(lambda: harness.click_control(self.dialog, text="Random Script"))
+                wait_dialog_back(self.program)
+                time.sleep(0.2)
+                candidates = [expected_buttons([("left", *point)]) for point in points[:count]]
+                self.assertIn(buttons(self.since(mark)), candidates, "Random Script played no single script")
+
+    def test_loop_selected_repeats_until_esc(self):
+        point = (500, 300)
+        self.record([("left", *point), ("pause", 300), ("move", 560, 340)])
+
+        mark = self.start_play(lambda: harness.press_button_by_command(self.dialog, IDC_LOOP_SELECTED))
+        wait_until(lambda: len(clicks_at(self.since(mark), point)) >= 3, 10, "three replayed clicks")
+        harness.key("Escape")
+        wait_dialog_back(self.program)
+        time.sleep(0.3)
+        count = len(clicks_at(self.since(mark), point))
+        time.sleep(1.0)
+        self.assertEqual(len(clicks_at(self.since(mark), point)), count, "the loop went on after Esc")
+        self.assertEqual(escape_presses(self.since(mark)), [], "the Esc press reached the target")
+        self.assert_dialog_back_in_front()
+
+
+class NoEventsMessage(E2ETestCase):
+    # Copied file name and the caption its messages must carry.
+    NAMES = [("Renamed Tool.exe", "Renamed Tool"), ("tool.v2.exe", "tool.v2")]
+
+    def test_no_events_box_is_captioned_with_the_executable_name(self):
+        folder = tempfile.mkdtemp(prefix="pelagon-renamed-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        for file_name, caption in self.NAMES:
+            with self.subTest(file=file_name):
+                exe = os.path.join(folder, file_name)
+                shutil.copyfile(harness.pelagon_exe(), exe)
+                program, dialog = start_pelagon(self.artifacts, exe, caption)
+
+                harness.post(dialog, WM_COMMAND, IDC_LOOP_SELECTED, 0)
+                box = harness.wait_window(caption, cls="#32770", enabled=True, timeout=10)
+                self.assertEqual(box["owner"], dialog["hwnd"])
+                texts = [c["text"] for c in harness.children(box)]
+                self.assertIn("No events to play!", texts)
+                self.assertFalse(window_state(dialog)["enabled"], "the dialog is not disabled by its box")
+
+                harness.raise_window(box)
+                harness.key("Return")
+                harness.wait_window_gone(caption, timeout=5)
+                state = window_state(dialog)
+                self.assertTrue(state["visible"] and state["enabled"])
+                self.assertEqual(harness.listbox(dialog, LIST_ID)["count"], 0)
+                program.kill()
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""Recording a real mouse session under Wine: "Record new Mouse script" hides the dialog behind
+the "REC" caption, the X input sent meanwhile still reaches the window under the pointer, Esc ends
+the recording without reaching that window, and the new script gets its own selected row.
+
+A full-screen TargetWindow lies under the pointer the whole time, since Wine's low-level hooks see
+X input only over a Wine window. What was recorded is checked by replaying it in
+test_playback_e2e.py.
+"""
+
+import time
+
+import harness
+from harness import E2ETestCase, HarnessError
+
+MAIN_TITLE = "Pelagon"
+LIST_ID = 1001
+RECORD_TEXT = "Record new Mouse script"
+VK_ESCAPE = 27
+BUTTON_MESSAGES = {"WM_LBUTTONDOWN", "WM_LBUTTONUP", "WM_RBUTTONDOWN", "WM_RBUTTONUP"}
+SCREEN = (1280, 1024)
+
+
+def start_pelagon(artifacts, exe=None, name=None):
+    """Starts Pelagon (or a copy of it) on top of the windows already shown; returns the program
+    and its dialog."""
+    if exe is None:
+        program = harness.start_pelagon(output_dir=artifacts)
+    else:
+        program = harness.start_program(exe, name=name, output_dir=artifacts)
+    return program, wait_main_dialog(program)
+
+
+def wait_main_dialog(program, title=MAIN_TITLE, timeout=30.0):
+    """The Windows record of the program's main dialog once it shows. Wine's process ids are its
+    own, so the dialog is told from other programs' windows through the X window's process."""
+    def shown():
+        if not program.running():
+            raise HarnessError("%s ended (code %s) before its dialog showed"
+                               % (program.name, program.process.returncode))
+        return title in shown_windows(program).values()
+    wait_until(shown, timeout, "the dialog of %s showing" % program.name)
+    found = harness.find_windows(title, cls="#32770", enabled=True)
+    if len(found) != 1:
+        raise HarnessError("expected one dialog titled %r, found %r" % (title, found))
+    return found[0]
+
+
+def window_state(dialog):
+    """The dialog's top-level record on the Windows side as it is now, or None when it is gone."""
+    for window in harness.windows():
+        if window["hwnd"] == dialog["hwnd"]:
+            return window
+    return None
+
+
+def shown_windows(program):
+    """Titles of the program's mapped X windows by X window id. Asked of the X server, which
+    answers at once, whereas each WinProbe run starts a Wine process: too slow to catch a short
+    play."""
+    code, out, _ = harness.session().run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)], 10)
+    names = {}
+    for xid in (out.split() if code == 0 else []):
+        code, name, _ = harness.session().run(["xdotool", "getwindowname", xid], 10)
+        if code == 0:
+            names[xid] = name.rstrip("\n")
+    return names
+
+
+def screen_state(program, title=MAIN_TITLE):
+    """(whether the dialog shows, ids of the untitled windows that show: the caption)."""
+    names = shown_windows(program)
+    return title in names.values(), [xid for xid, name in names.items() if name == ""]
+
+
+def wait_until(condition, timeout, what):
+    """Polls condition() until it returns something true; returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise HarnessError("%s did not happen within %s s" % (what, timeout))
+        time.sleep(0.02)
+
+
+def wait_caption(program, timeout=10.0):
+    """Waits until the dialog is hidden and one caption shows; returns the caption's X id."""
+    def shown():
+        dialog, captions = screen_state(program)
+        return captions[0] if not dialog and len(captions) == 1 else None
+    return wait_until(shown, timeout, "the dialog hiding behind its caption")
+
+
+def wait_dialog_back(program, timeout=10.0):
+    """Waits until the dialog shows again with no caption left."""
+    wait_until(lambda: screen_state(program) == (True, []), timeout, "the dialog coming back without a caption")
+
+
+def start_recording(program, dialog):
+    harness.click_control(dialog, text=RECORD_TEXT)
+    return wait_caption(program)
+
+
+def perform(steps):
+    """Sends X input: ("move", x, y), ("left", x, y), ("right", x, y), ("key", name) and
+    ("pause", ms)."""
+    for step in steps:
+        kind = step[0]
+        if kind == "move":
+            harness.move_to(*step[1:])
+        elif kind in ("left", "right"):
+            harness.click_at(step[1], step[2], 1 if kind == "left" else 3)
+        elif kind == "key":
+            harness.key(step[1])
+        elif kind == "pause":
+            time.sleep(step[1] / 1000.0)
+        else:
+            raise ValueError(kind)
+
+
+def expected_buttons(steps):
+    """The button messages a window under the pointer gets for the clicks of steps."""
+    expected = []
+    for step in steps:
+        if step[0] in ("left", "right"):
+            prefix = "WM_LBUTTON" if step[0] == "left" else "WM_RBUTTON"
+            expected += [(prefix + "DOWN", step[1], step[2]), (prefix + "UP", step[1], step[2])]
+    return expected
+
+
+def buttons(records):
+    return [(r.name, r.x, r.y) for r in records if r.name in BUTTON_MESSAGES]
+
+
+def escape_presses(records):
+    return [r for r in records if r.name in ("WM_KEYDOWN", "WM_SYSKEYDOWN") and r.vk == VK_ESCAPE]
+
+
+def record_script(target, program, dialog, steps, settle=0.3):
+    """Records steps as a new script, ended with Esc; returns the target's records of that time."""
+    start_recording(program, dialog)
+    mark = len(target.records())
+    perform(steps)
+    time.sleep(settle)
+    harness.key("Escape")
+    wait_dialog_back(program)
+    time.sleep(0.2)
+    return target.records()[mark:]
+
+
+def colour_count(path, rect):
+    """Number of distinct colours in a rectangle [left, top, right, bottom] of an image."""
+    left, top, right, bottom = rect
+    code, out, err = harness.session().run(
+        ["/usr/bin/convert", path, "-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top), "+repage",
+         "-format", "%k", "info:"], 30, what="convert")
+    if code != 0:
+        raise HarnessError("counting the colours of %s failed: %s" % (path, err.strip()))
+    return int(out.strip())
+
+
+# Each case: moves, clicks and pauses sent while recording. Points lie on the target and away
+# from the caption at the bottom of the screen.
+RECORDING_CASES = [
+    ("left_and_right_clicks_with_pauses",
+     [("move", 200, 150), ("pause", 300), ("left", 400, 300), ("pause", 300), ("right", 900, 250),
+      ("pause", 300), ("move", 640, 420)]),
+    ("clicks_at_the_screen_corners",
+     [("left", 0, 0), ("pause", 300), ("right", SCREEN[0] - 1, 0), ("pause", 300), ("left", 0, 700)]),
+    ("keys_between_clicks",
+     [("left", 500, 200), ("pause", 300), ("key", "a"), ("pause", 300), ("right", 520, 240)]),
+]
+
+
+class RecordingEndToEnd(E2ETestCase):
+    def setUp(self):
+        super().setUp()
+        self.target = harness.start_target(self.path("target.log"))
+        self.program, self.dialog = start_pelagon(self.artifacts)
+
+    def record(self, steps):
+        return record_script(self.target, self.program, self.dialog, steps)
+
+    def assert_rows(self, rows):
+        listing = harness.listbox(self.dialog, LIST_ID)
+        self.assertEqual((listing["rows"], listing["cursel"]), (rows, len(rows) - 1))
+
+    def assert_dialog_back_in_front(self):
+        state = window_state(self.dialog)
+        self.assertTrue(state["visible"] and state["enabled"], "the dialog is not back: %r" % state)
+        self.assertEqual(harness.foreground()["hwnd"], self.dialog["hwnd"], "the dialog is not in the foreground")
+
+    def test_recording_passes_clicks_on_swallows_esc_and_adds_a_selected_row(self):
+        for number, (case, steps) in enumerate(RECORDING_CASES, start=1):
+            with self.subTest(case=case):
+                # A key just before Esc shows that the target has the keyboard then.
+                records = self.record(steps + [("key", "a")])
+                self.assertEventsEqual(buttons(records), expected_buttons(steps), "clicks the target received")
+                keys = [r.vk for r in records if r.name == "WM_KEYDOWN"]
+                self.assertEqual(keys, [ord("A")] * sum(1 for step in steps + [("key", "a")] if step[0] == "key"),
+                                 "keys other than Esc were kept from the target, or Esc reached it")
+                self.assert_rows(["Mouse Set %d" % n for n in range(1, number + 1)])
+                self.assert_dialog_back_in_front()
+
+    def test_caption_shows_while_recording_and_goes_with_esc(self):
+        start_recording(self.program, self.dialog)
+        shot = harness.screenshot(self.path("recording-caption.png"))
+        captions = [w for w in harness.windows()
+                    if w["pid"] == self.dialog["pid"] and w["visible"] and w["hwnd"] != self.dialog["hwnd"]]
+        self.assertEqual(len(captions), 1, "windows of Pelagon shown while recording: %r" % captions)
+        caption = captions[0]
+        self.assertTrue(caption["topmost"], "the caption is not above other windows")
+        self.assertFalse(window_state(self.dialog)["visible"], "the dialog shows while recording")
+        left, top, right, bottom = caption["rect"]
+        self.assertTrue(0 <= left < right <= SCREEN[0] and SCREEN[1] // 2 < top < bottom <= SCREEN[1],
+                        "the caption is not in the lower half of the screen: %r" % caption["rect"])
+        # The flat grey target shows everywhere but where the caption and its text cover it.
+        self.assertGreater(colour_count(shot, caption["rect"]), 2, "the screenshot shows no caption text")
+        self.assertEqual(colour_count(shot, [left, top - 40, right, top - 10]), 1,
+                         "the target above the caption is not flat grey")
+
+        harness.move_to(300, 300)
+        harness.key("Escape")
+        wait_dialog_back(self.program)
+        self.assert_dialog_back_in_front()
+        self.assert_rows(["Mouse Set 1"])
+
+    def test_esc_at_once_records_an_empty_script_with_its_own_row(self):
+        for number in (1, 2):
+            with self.subTest(recording=number):
+                mark = len(self.target.records())
+                start_recording(self.program, self.dialog)
+                harness.key("Escape")
+                wait_dialog_back(self.program)
+                self.assert_rows(["Mouse Set %d" % n for n in range(1, number + 1)])
+                self.assertEqual(escape_presses(self.target.records()[mark:]), [])
+        # An empty script plays nothing: the dialog stays and no caption shows.
+        harness.click_control(self.dialog, text="Selected Script")
+        time.sleep(0.5)
+        self.assertEqual(screen_state(self.program), (True, []))
+
+
+if __name__ == "__main__":
+    harness.main()

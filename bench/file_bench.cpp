@@ -5,6 +5,7 @@
 //   file_bench --workdir DIR [--out FIGURES.tsv] [--rounds N]
 //   file_bench --measure-load FILE WARMUP_FILE     (the child; prints one line)
 
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -34,6 +35,7 @@ constexpr std::size_t kScriptCount = 100;
 constexpr std::size_t kEventsPerScript = 10000;
 constexpr std::size_t kChunk = kArchiveBufferSize;
 constexpr double kMegabyte = 1e6;
+constexpr int kFreshLoads = 3;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -181,9 +183,11 @@ std::size_t PlainRead(Bytes& buffer, const std::string& path) {
     return total;
 }
 
-Bytes ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// Checks a file through the same buffer the plain read uses, so the check itself
+// leaves no allocation behind to change the heap the timed calls meet.
+bool FileHolds(const std::string& path, const Bytes& image, Bytes& buffer) {
+    return PlainRead(buffer, path) == image.size() &&
+           std::equal(image.begin(), image.end(), buffer.begin());
 }
 
 void WriteWholeFile(const std::string& path, const Bytes& bytes) {
@@ -298,7 +302,7 @@ struct ChildMeasurement {
     MevLoadResult result = MevLoadResult::ReadError;
     std::size_t scripts = 0;
     std::size_t events = 0;
-    double seconds = 0;
+    Timing time;
     bool reset = false;
     MemoryStatus before;
     MemoryStatus after;
@@ -310,8 +314,8 @@ ChildMeasurement MeasureOneLoad(const std::string& path) {
     measurement.before = ReadMemoryStatus();
     ScriptList scripts;
     bool opened = false;
-    measurement.seconds =
-        Seconds([&] { opened = LoadFromFile(scripts, path, measurement.result); });
+    measurement.time =
+        Measure([&] { opened = LoadFromFile(scripts, path, measurement.result); });
     measurement.after = ReadMemoryStatus();
     if (!opened) {
         Fail("cannot open " + path);
@@ -329,25 +333,21 @@ int MeasureLoadChild(const std::string& path, const std::string& warmupPath) {
         Fail("warm-up load failed");
     }
     const ChildMeasurement m = MeasureOneLoad(path);
-    std::printf("result=%d scripts=%zu events=%zu seconds=%.9f reset=%d rss_before=%ld "
-                "hwm_before=%ld size_before=%ld peak_before=%ld hwm_after=%ld rss_after=%ld "
-                "peak_after=%ld\n",
-                static_cast<int>(m.result), m.scripts, m.events, m.seconds, m.reset ? 1 : 0,
-                m.before.rssKib, m.before.hwmKib, m.before.sizeKib, m.before.peakKib,
-                m.after.hwmKib, m.after.rssKib, m.after.peakKib);
+    std::printf("%d %zu %zu %.9f %.9f %d %ld %ld %ld %ld %ld\n", static_cast<int>(m.result),
+                m.scripts, m.events, m.time.wall, m.time.cpu, m.reset ? 1 : 0, m.before.rssKib,
+                m.before.sizeKib, m.after.hwmKib, m.after.rssKib, m.after.peakKib);
     return 0;
 }
 
+// What the parent learns from one child.
 struct LoadMemory {
     int result = -1;
     std::size_t scripts = 0;
     std::size_t events = 0;
-    double seconds = 0;
+    Timing time;
     bool reset = false;
     long rssBefore = 0;
-    long hwmBefore = 0;
     long sizeBefore = 0;
-    long peakBefore = 0;
     long hwmAfter = 0;
     long rssAfter = 0;
     long peakAfter = 0;
@@ -355,6 +355,7 @@ struct LoadMemory {
     // With the reset, the peak before the load is the size at its start, so this is
     // exactly the load's peak; without it, an upper bound.
     long PeakIncreaseKib() const { return hwmAfter - rssBefore; }
+    long HeldIncreaseKib() const { return rssAfter - rssBefore; }
     // VmPeak cannot be reset: an upper bound, which stays 0 unless the load maps more
     // than the process ever had.
     long AddressSpaceIncreaseKib() const { return std::max(0L, peakAfter - sizeBefore); }
@@ -396,14 +397,10 @@ LoadMemory RunLoadChild(const std::string& self, const std::string& path,
     LoadMemory memory;
     int reset = 0;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        std::sscanf(output.c_str(),
-                    "result=%d scripts=%zu events=%zu seconds=%lf reset=%d rss_before=%ld "
-                    "hwm_before=%ld size_before=%ld peak_before=%ld hwm_after=%ld "
-                    "rss_after=%ld peak_after=%ld",
-                    &memory.result, &memory.scripts, &memory.events, &memory.seconds, &reset,
-                    &memory.rssBefore, &memory.hwmBefore, &memory.sizeBefore,
-                    &memory.peakBefore, &memory.hwmAfter, &memory.rssAfter,
-                    &memory.peakAfter) != 12) {
+        std::sscanf(output.c_str(), "%d %zu %zu %lf %lf %d %ld %ld %ld %ld %ld", &memory.result,
+                    &memory.scripts, &memory.events, &memory.time.wall, &memory.time.cpu, &reset,
+                    &memory.rssBefore, &memory.sizeBefore, &memory.hwmAfter,
+                    &memory.rssAfter, &memory.peakAfter) != 11) {
         Fail("the load child failed for " + path + ": " + output);
     }
     memory.reset = reset != 0;
@@ -432,183 +429,173 @@ struct Figures {
     void Add(const std::string& key, const std::string& value) { rows.emplace_back(key, value); }
 };
 
+// A file whose counts promise far more than its bytes hold.
 struct Claim {
     const char* key;
     const char* description;
     Bytes bytes;
     std::size_t expectedScripts;
-    double claimedBytes;  // what reserving from the counts would have asked for
 };
 
-int RunBenchmark(const std::string& self, const std::string& workdir, const std::string& out,
-                 int rounds) {
-    const std::string path = workdir + "/scripts.mev";
-    const std::string warmupPath = workdir + "/warmup.mev";
-    Figures figures;
-
-    const ScriptList scripts = MakeScripts();
-    VectorSink imageSink;
-    if (!WriteMev(scripts, imageSink)) {
-        Fail("encoding into memory failed");
-    }
-    const Bytes& image = imageSink.bytes;
+// Codec and plain I/O alternate round by round; each timed call opens, streams and
+// closes the file, and every result is checked outside the timing.
+void MeasureSpeed(const ScriptList& scripts, const Bytes& image, const std::string& path,
+                  int rounds, Figures& figures) {
+    // Keep freed memory in the heap, so every timed load and build after the first
+    // meets resident pages: these rows then compare the code, not how fast the kernel
+    // hands out fresh pages. A load in a fresh process is timed in the memory table.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     const double megabytes = static_cast<double>(image.size()) / kMegabyte;
-
-    // Correctness first: the file the codec writes is the image, and the image loads
-    // back to the list.
-    if (!SaveToFile(scripts, path) || ReadWholeFile(path) != image) {
-        Fail("the saved file differs from the encoded bytes");
-    }
     Bytes readBuffer(image.size() + kChunk, 1);
-
     Series save, plainWrite, load, plainRead, build;
     for (int round = 0; round < rounds; ++round) {
-        bool ok = true;
-        const auto timeSave = [&] { save.Add(Measure([&] { ok = SaveToFile(scripts, path) && ok; })); };
-        const auto timePlainWrite = [&] {
-            plainWrite.Add(Measure([&] { ok = PlainWrite(image, path) && ok; }));
-        };
         // Alternate which of each pair goes first, so neither always meets a cache the
         // other has just warmed.
-        if (round % 2 == 0) {
-            timeSave();
-            timePlainWrite();
-        } else {
-            timePlainWrite();
-            timeSave();
+        const bool codecFirst = round % 2 == 0;
+        const std::string where = " in round " + std::to_string(round);
+        for (int turn = 0; turn < 2; ++turn) {
+            bool written = false;
+            if ((turn == 0) == codecFirst) {
+                save.Add(Measure([&] { written = SaveToFile(scripts, path); }));
+            } else {
+                plainWrite.Add(Measure([&] { written = PlainWrite(image, path); }));
+            }
+            if (!written || !FileHolds(path, image, readBuffer)) {
+                Fail("a write" + where + " did not leave the expected bytes");
+            }
         }
-        if (!ok || ReadWholeFile(path) != image) {
-            Fail("a write in round " + std::to_string(round) + " failed");
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == codecFirst) {
+                ScriptList loaded;
+                MevLoadResult result = MevLoadResult::ReadError;
+                bool opened = false;
+                load.Add(Measure([&] { opened = LoadFromFile(loaded, path, result); }));
+                if (!opened || result != MevLoadResult::Ok || loaded != scripts) {
+                    Fail("the load" + where + " did not give the saved list");
+                }
+            } else {
+                std::size_t got = 0;
+                std::fill(readBuffer.begin(), readBuffer.end(), 0);
+                plainRead.Add(Measure([&] { got = PlainRead(readBuffer, path); }));
+                if (got != image.size() ||
+                    !std::equal(image.begin(), image.end(), readBuffer.begin())) {
+                    Fail("the plain read" + where + " did not give the saved bytes");
+                }
+            }
         }
-
-        ScriptList loaded;
-        MevLoadResult result = MevLoadResult::ReadError;
-        std::size_t plainBytes = 0;
-        const auto timeLoad = [&] {
-            load.Add(Measure([&] { ok = LoadFromFile(loaded, path, result); }));
-        };
-        const auto timePlainRead = [&] {
-            plainRead.Add(Measure([&] { plainBytes = PlainRead(readBuffer, path); }));
-        };
-        if (round % 2 == 0) {
-            timeLoad();
-            timePlainRead();
-        } else {
-            timePlainRead();
-            timeLoad();
-        }
-        if (!ok || result != MevLoadResult::Ok || loaded != scripts || plainBytes != image.size()) {
-            Fail("a read in round " + std::to_string(round) + " did not give the saved data");
-        }
-
-        // For information: the part of a load that is only growing the containers.
+        // For information: how much of a load is only the growing of the containers.
         ScriptList copy;
         build.Add(Measure([&] { copy = BuildEventByEvent(scripts); }));
         if (copy != scripts) {
-            Fail("the in-memory copy differs");
+            Fail("the copy built in memory differs");
         }
     }
 
     std::printf("File speed: %zu scripts, %zu events, %zu bytes, %d rounds, medians "
                 "(MB = 10^6 bytes)\n",
                 scripts.size(), EventCount(scripts), image.size(), rounds);
-    std::printf("  %-28s %10s %10s %10s\n", "operation", "wall ms", "MB/s", "CPU ms");
-    const auto speedRow = [&](const char* name, const Series& series) {
+    std::printf("  %-34s %10s %10s %10s\n", "operation", "wall ms", "MB/s", "CPU ms");
+    const auto speedRow = [&](const char* name, const std::string& key, const Series& series) {
         const double wall = Median(series.wall);
-        std::printf("  %-28s %10.2f %10.1f %10.2f\n", name, wall * 1e3, megabytes / wall,
-                    Median(series.cpu) * 1e3);
+        const double cpu = Median(series.cpu);
+        std::printf("  %-34s %10.2f %10.1f %10.2f\n", name, wall * 1e3, megabytes / wall,
+                    cpu * 1e3);
+        figures.Add(key + "_ms", wall * 1e3);
+        figures.Add(key + "_mb_per_s", megabytes / wall, "%.1f");
+        figures.Add(key + "_cpu_ms", cpu * 1e3);
     };
-    speedRow("save (WriteMev to a file)", save);
-    speedRow("plain write (fwrite 4096)", plainWrite);
-    speedRow("load (ReadMev from a file)", load);
-    speedRow("plain read (fread 4096)", plainRead);
-    speedRow("same list built in memory", build);
-    std::printf("  %-34s %8s %17s %8s\n", "ratio, codec speed / plain speed", "wall",
-                "wall, all rounds", "CPU");
+    speedRow("save (WriteMev to a file)", "save", save);
+    speedRow("plain write (fwrite, 4096 B)", "plain_write", plainWrite);
+    speedRow("load (ReadMev from a file)", "load", load);
+    speedRow("plain read (fread, 4096 B)", "plain_read", plainRead);
+    speedRow("the same list built in memory", "build_in_memory", build);
+
+    std::printf("  %-34s %10s %21s %10s\n", "codec speed / plain speed", "wall",
+                "wall, lowest..highest", "CPU");
     const auto ratioRow = [&](const char* name, const std::string& key, const Series& codec,
                               const Series& plain) {
         const std::vector<double> wall = PairedRatios(plain.wall, codec.wall);
         const std::vector<double> cpu = PairedRatios(plain.cpu, codec.cpu);
         const auto [low, high] = std::minmax_element(wall.begin(), wall.end());
-        std::printf("  %-34s %8.3f %8.3f..%-8.3f %8.3f\n", name, Median(wall), *low, *high,
+        std::printf("  %-34s %10.3f %10.3f..%-9.3f %10.3f\n", name, Median(wall), *low, *high,
                     Median(cpu));
         figures.Add(key + "_speed_ratio", Median(wall));
         figures.Add(key + "_speed_ratio_lowest_round", *low);
         figures.Add(key + "_speed_ratio_highest_round", *high);
         figures.Add(key + "_cpu_speed_ratio", Median(cpu));
     };
-
-    figures.Add("file_bytes", static_cast<double>(image.size()), "%.0f");
-    figures.Add("scripts", static_cast<double>(scripts.size()), "%.0f");
-    figures.Add("events", static_cast<double>(EventCount(scripts)), "%.0f");
-    figures.Add("rounds", rounds, "%.0f");
     ratioRow("save / plain write", "save", save, plainWrite);
     ratioRow("load / plain read", "load", load, plainRead);
-    const auto speedFigures = [&](const std::string& key, const Series& series) {
-        const double wall = Median(series.wall);
-        figures.Add(key + "_ms", wall * 1e3);
-        figures.Add(key + "_mb_per_s", megabytes / wall, "%.1f");
-        figures.Add(key + "_cpu_ms", Median(series.cpu) * 1e3);
-    };
-    speedFigures("save", save);
-    speedFigures("plain_write", plainWrite);
-    speedFigures("load", load);
-    speedFigures("plain_read", plainRead);
-    speedFigures("build_in_memory", build);
+}
 
-    // Memory, each load in a process of its own.
-    const ScriptList example = {{{0, 100, 200, MouseAction::Move}, {15, 100, 200, MouseAction::LeftDown}}};
-    VectorSink exampleSink;
-    WriteMev(example, exampleSink);
-    WriteWholeFile(warmupPath, exampleSink.bytes);
+void PrintMemoryRow(const char* name, std::size_t bytes, const LoadMemory& memory) {
+    const double ratio =
+        static_cast<double>(memory.PeakIncreaseKib()) * 1024 / static_cast<double>(bytes);
+    std::printf("  %-40s %9zu %-10s %7zu %9.3f %9.3f %7ld KiB %9.3f %7ld KiB %7ld KiB\n", name,
+                bytes, ResultName(memory.result), memory.scripts, memory.time.wall * 1e3,
+                memory.time.cpu * 1e3,
+                memory.PeakIncreaseKib(), ratio, memory.AddressSpaceIncreaseKib(),
+                memory.HeldIncreaseKib());
+}
 
-    const Bytes eventRecords = Words({1, 2, 3, 0, 4, 5, 6, 2, 7, 8, 9, 4, 10, 11, 12, 0});
-    Bytes manyEmptyScripts = Words({0xFFFFFFFFu});
+// Each load runs in a process of its own; returns whether the files that claim
+// 4,294,967,295 entries stayed within the memory of their bytes.
+bool MeasureMemory(const std::string& self, const std::string& workdir, const std::string& path,
+                   std::size_t fileBytes, Figures& figures) {
+    const std::string warmupPath = workdir + "/warmup.mev";
+    VectorSink example;
+    WriteMev({{{0, 100, 200, MouseAction::Move}, {15, 100, 200, MouseAction::LeftDown}}}, example);
+    WriteWholeFile(warmupPath, example.bytes);
+
+    std::printf("\nMemory of one load, each in a fresh process (KiB = 1024 bytes)\n");
+    std::printf("  %-40s %9s %-10s %7s %9s %9s %11s %9s %11s %11s\n", "file", "bytes", "result",
+                "scripts", "wall ms", "CPU ms", "peak RSS +", "ratio", "mapped +", "held +");
+
+    // A few fresh processes: the row keeps the median time and the highest peak.
+    LoadMemory big;
+    Series fresh;
+    for (int run = 0; run < kFreshLoads; ++run) {
+        const LoadMemory memory = RunLoadChild(self, path, warmupPath);
+        if (memory.result != static_cast<int>(MevLoadResult::Ok) ||
+            memory.scripts != kScriptCount || memory.events != kScriptCount * kEventsPerScript) {
+            Fail("the load child did not load the whole list");
+        }
+        fresh.Add(memory.time);
+        if (run == 0 || memory.PeakIncreaseKib() > big.PeakIncreaseKib()) {
+            big = memory;
+        }
+    }
+    big.time = Timing{Median(fresh.wall), Median(fresh.cpu)};
+    PrintMemoryRow("100 scripts, 1000000 events (median of 3)", fileBytes, big);
+    figures.Add("fresh_process_load_ms", big.time.wall * 1e3);
+    figures.Add("fresh_process_load_cpu_ms", big.time.cpu * 1e3);
+    figures.Add("fresh_process_load_mb_per_s",
+                static_cast<double>(fileBytes) / kMegabyte / big.time.wall, "%.1f");
+    figures.Add("load_peak_rss_increase_kib", static_cast<double>(big.PeakIncreaseKib()), "%.0f");
+    figures.Add("load_peak_ratio",
+                static_cast<double>(big.PeakIncreaseKib()) * 1024 / static_cast<double>(fileBytes));
+    figures.Add("load_held_rss_increase_kib", static_cast<double>(big.HeldIncreaseKib()), "%.0f");
+    figures.Add("load_mapped_increase_kib", static_cast<double>(big.AddressSpaceIncreaseKib()),
+                "%.0f");
+    figures.Add("peak_reset_available", big.reset ? "yes" : "no");
+
+    const Bytes events = Words({1, 2, 3, 0, 4, 5, 6, 2, 7, 8, 9, 4, 10, 11, 12, 0});
+    Bytes emptyScripts = Words({0xFFFFFFFFu});
     for (int i = 0; i < 15; ++i) {
         const Bytes empty = Words({0});
-        manyEmptyScripts.insert(manyEmptyScripts.end(), empty.begin(), empty.end());
+        emptyScripts.insert(emptyScripts.end(), empty.begin(), empty.end());
     }
-    Bytes manyEvents = Words({1, 0xFFFFFFFFu});
-    manyEvents.insert(manyEvents.end(), eventRecords.begin(), eventRecords.end());
-    Bytes lastOfMany = Words({0xFFFFFFFFu, 0xFFFFFFFFu});
-    lastOfMany.insert(lastOfMany.end(), eventRecords.begin(), eventRecords.end());
-    const double maxCount = 4294967295.0;
+    Bytes oneScript = Words({1, 0xFFFFFFFFu});
+    oneScript.insert(oneScript.end(), events.begin(), events.end());
+    Bytes both = Words({0xFFFFFFFFu, 0xFFFFFFFFu});
+    both.insert(both.end(), events.begin(), events.end());
     const std::vector<Claim> claims = {
-        {"claim_scripts_alone", "4294967295 scripts, nothing after", Words({0xFFFFFFFFu}), 0,
-         maxCount * sizeof(MouseScript)},
-        {"claim_scripts_empty", "4294967295 scripts, 15 empty ones", manyEmptyScripts, 15,
-         maxCount * sizeof(MouseScript)},
-        {"claim_events", "1 script of 4294967295 events, 4 there", manyEvents, 0,
-         maxCount * sizeof(MouseEvent)},
-        {"claim_both", "4294967295 scripts x 4294967295 events", lastOfMany, 0,
-         maxCount * sizeof(MouseEvent)},
+        {"claim_scripts_alone", "4294967295 scripts, nothing after", Words({0xFFFFFFFFu}), 0},
+        {"claim_scripts_empty", "4294967295 scripts, 15 empty ones", emptyScripts, 15},
+        {"claim_events", "1 script of 4294967295 events, 4 there", oneScript, 0},
+        {"claim_both", "4294967295 x 4294967295 events, 4 there", both, 0},
     };
-
-    std::printf("\nMemory of one Load, in a fresh process (KiB = 1024 bytes)\n");
-    std::printf("  %-40s %10s %-10s %8s %10s %12s %10s %12s %10s\n", "file", "bytes", "result",
-                "scripts", "ms", "peak RSS +", "ratio", "addr space +", "held");
-    const auto memoryRow = [&](const char* name, std::size_t bytes, const LoadMemory& memory) {
-        std::printf("  %-40s %10zu %-10s %8zu %10.3f %8ld KiB %10.3f %8ld KiB %6ld KiB\n", name,
-                    bytes, ResultName(memory.result), memory.scripts, memory.seconds * 1e3,
-                    memory.PeakIncreaseKib(),
-                    static_cast<double>(memory.PeakIncreaseKib()) * 1024 / static_cast<double>(bytes),
-                    memory.AddressSpaceIncreaseKib(), memory.rssAfter - memory.rssBefore);
-    };
-
-    const LoadMemory big = RunLoadChild(self, path, warmupPath);
-    if (big.result != static_cast<int>(MevLoadResult::Ok) || big.scripts != kScriptCount ||
-        big.events != kScriptCount * kEventsPerScript) {
-        Fail("the load child did not load the whole list");
-    }
-    memoryRow("100 scripts, 1000000 events", image.size(), big);
-    const double bigRatio =
-        static_cast<double>(big.PeakIncreaseKib()) * 1024 / static_cast<double>(image.size());
-    figures.Add("load_peak_rss_increase_kib", static_cast<double>(big.PeakIncreaseKib()), "%.0f");
-    figures.Add("load_peak_ratio", bigRatio);
-    figures.Add("load_held_rss_increase_kib", static_cast<double>(big.rssAfter - big.rssBefore), "%.0f");
-    figures.Add("load_address_space_increase_kib",
-                static_cast<double>(big.AddressSpaceIncreaseKib()), "%.0f");
-    figures.Add("peak_reset_available", big.reset ? "yes" : "no");
 
     bool withinBytes = true;
     for (const Claim& claim : claims) {
@@ -619,28 +606,49 @@ int RunBenchmark(const std::string& self, const std::string& workdir, const std:
             memory.scripts != claim.expectedScripts) {
             Fail(std::string("unexpected load result for ") + claim.key);
         }
-        memoryRow(claim.description, claim.bytes.size(), memory);
+        PrintMemoryRow(claim.description, claim.bytes.size(), memory);
         const std::string key = claim.key;
         figures.Add(key + "_file_bytes", static_cast<double>(claim.bytes.size()), "%.0f");
-        figures.Add(key + "_peak_rss_increase_kib", static_cast<double>(memory.PeakIncreaseKib()), "%.0f");
-        figures.Add(key + "_address_space_increase_kib",
+        figures.Add(key + "_peak_rss_increase_kib", static_cast<double>(memory.PeakIncreaseKib()),
+                    "%.0f");
+        figures.Add(key + "_mapped_increase_kib",
                     static_cast<double>(memory.AddressSpaceIncreaseKib()), "%.0f");
-        figures.Add(key + "_ms", memory.seconds * 1e3);
-        figures.Add(key + "_reserve_would_be_gib", claim.claimedBytes / (1024.0 * 1024 * 1024), "%.0f");
-        // Memory is counted in pages, so "no more than its bytes" can be seen only as
-        // "no page more than the bytes round up to".
+        figures.Add(key + "_ms", memory.time.wall * 1e3);
+        // Memory is counted in pages, so "no more than its bytes" can only be seen as
+        // "no more pages than its bytes fill".
         const long pagesKib = static_cast<long>((claim.bytes.size() + 4095) / 4096) * 4;
         if (memory.PeakIncreaseKib() > pagesKib || memory.AddressSpaceIncreaseKib() > pagesKib) {
             withinBytes = false;
         }
     }
-    std::printf("  (peak RSS + : highest resident size during the load minus the size before it;\n"
-                "   addr space + : growth of the highest mapped size; held: resident growth kept\n"
-                "   after the load; reserving from the counts would have asked for 96 GiB of\n"
-                "   scripts or 64 GiB of events)\n");
-    std::printf("  files claiming 4294967295 entries stay within the pages of their bytes: %s\n",
+    std::printf("  peak RSS +: highest resident size during the load minus the size before it;\n"
+                "  ratio: peak RSS + / file bytes; mapped +: growth of the highest mapped size;\n"
+                "  held +: resident growth kept after the load. Reserving from the counts would\n"
+                "  have asked for %.0f GiB of scripts or %.0f GiB of events.\n",
+                4294967295.0 * sizeof(MouseScript) / (1u << 30),
+                4294967295.0 * sizeof(MouseEvent) / (1u << 30));
+    std::printf("  Files claiming 4294967295 entries stay within the pages of their bytes: %s\n",
                 withinBytes ? "yes" : "NO");
     figures.Add("claims_within_their_bytes", withinBytes ? "yes" : "no");
+    return withinBytes;
+}
+
+int RunBenchmark(const std::string& self, const std::string& workdir, const std::string& out,
+                 int rounds) {
+    const std::string path = workdir + "/scripts.mev";
+    const ScriptList scripts = MakeScripts();
+    VectorSink image;
+    if (!WriteMev(scripts, image)) {
+        Fail("encoding into memory failed");
+    }
+    Figures figures;
+    figures.Add("file_bytes", static_cast<double>(image.bytes.size()), "%.0f");
+    figures.Add("scripts", static_cast<double>(scripts.size()), "%.0f");
+    figures.Add("events", static_cast<double>(EventCount(scripts)), "%.0f");
+    figures.Add("rounds", rounds, "%.0f");
+
+    MeasureSpeed(scripts, image.bytes, path, rounds, figures);
+    const bool withinBytes = MeasureMemory(self, workdir, path, image.bytes.size(), figures);
 
     if (!out.empty()) {
         std::ofstream file(out, std::ios::trunc);
@@ -651,7 +659,6 @@ int RunBenchmark(const std::string& self, const std::string& workdir, const std:
         if (!file) {
             Fail("cannot write " + out);
         }
-        std::printf("\nFigures written to %s\n", out.c_str());
     }
     return withinBytes ? 0 : 2;
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <new>
 
 #include "framework/File.h"
 #include "framework/FileDialog.h"
@@ -101,7 +102,13 @@ bool LoadScripts(ScriptList& scripts, const std::wstring& path) {
         return false;
     }
     FileByteSource source(file);
-    const MevLoadResult result = ReadMev(scripts, source);
+    MevLoadResult result = MevLoadResult::ReadError;
+    try {
+        result = ReadMev(scripts, source);
+    } catch (const std::bad_alloc&) {
+        // A file holding more scripts than memory does: a failed load like any other,
+        // keeping the scripts that were complete.
+    }
     file.Close();
     return result == MevLoadResult::Ok;
 }

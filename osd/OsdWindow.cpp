@@ -48,7 +48,9 @@ void COsdWindow::ShowText(std::wstring text) {
     KillTimer(kHideTimerId);
     UpdateLayout();
     InvalidateRect(nullptr, TRUE);
-    ShowWindow(SW_SHOW);
+    // SW_SHOW would activate it despite WS_EX_NOACTIVATE and take the keyboard from
+    // whatever is being recorded or replayed.
+    ShowWindow(SW_SHOWNOACTIVATE);
     if (m_durationMs > 0) SetTimer(kHideTimerId, static_cast<UINT>(m_durationMs));
 }
 

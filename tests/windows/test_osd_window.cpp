@@ -1,0 +1,458 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/WinApp.h"
+#include "osd/OsdLayout.h"
+#include "osd/OsdWindow.h"
+
+namespace {
+
+CWinApp testApp;
+
+// The caption fetches the metrics with cbSize 504, the structure's full size.
+static_assert(sizeof(NONCLIENTMETRICSW) == 504, "NONCLIENTMETRICSW without iPaddedBorderWidth");
+
+// Pumps the thread's messages until `done` holds or `timeoutMs` has passed; returns the
+// milliseconds it took.
+DWORD PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    const DWORD start = ::GetTickCount();
+    MSG message;
+    while (!done() && ::GetTickCount() - start < timeoutMs) {
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+        ::Sleep(1);
+    }
+    return ::GetTickCount() - start;
+}
+
+void PumpFor(DWORD ms) {
+    PumpUntil([] { return false; }, ms);
+}
+
+int DpiOf(HWND hwnd) {
+    HDC dc = ::GetDC(hwnd);
+    const int dpi = ::GetDeviceCaps(dc, LOGPIXELSX);
+    ::ReleaseDC(hwnd, dc);
+    return dpi;
+}
+
+// The text's extent in the caption's font, built independently of the class: the menu font
+// with only its height replaced.
+SIZE CaptionTextExtent(HWND hwnd, const std::wstring& text, int fontSize) {
+    HDC dc = ::GetDC(hwnd);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    EXPECT_TRUE(::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
+    LOGFONTW logFont = metrics.lfMenuFont;
+    logFont.lfHeight = OsdFontHeight(fontSize, ::GetDeviceCaps(dc, LOGPIXELSX));
+    HFONT font = ::CreateFontIndirectW(&logFont);
+    HGDIOBJ previous = ::SelectObject(dc, font);
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    ::SelectObject(dc, previous);
+    ::DeleteObject(font);
+    ::ReleaseDC(hwnd, dc);
+    return extent;
+}
+
+RECT PrimaryWorkArea() {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    ::GetMonitorInfoW(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+    return info.rcWork;
+}
+
+RECT WindowRect(HWND hwnd) {
+    RECT rect{};
+    ::GetWindowRect(hwnd, &rect);
+    return rect;
+}
+
+LONG ExStyle(HWND hwnd) { return ::GetWindowLongW(hwnd, GWL_EXSTYLE); }
+
+constexpr LONG kCaptionExStyles = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TRANSPARENT;
+
+// A caption that notes the activation messages it gets and when it is deleted.
+class ObservedOsd : public COsdWindow {
+public:
+    explicit ObservedOsd(bool* deleted = nullptr) : m_deleted(deleted) {}
+    ~ObservedOsd() override {
+        if (m_deleted != nullptr) *m_deleted = true;
+    }
+
+    std::vector<UINT> m_activationMessages;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_ACTIVATE || message == WM_SETFOCUS || message == WM_MOUSEACTIVATE ||
+            (message == WM_NCACTIVATE && wParam != FALSE)) {
+            m_activationMessages.push_back(message);
+        }
+        return COsdWindow::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    bool* m_deleted;
+};
+
+// A plain window of the test that holds the activation while the caption is shown.
+class ForegroundWindow {
+public:
+    ForegroundWindow() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = ::DefWindowProcW;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"OsdTestForeground";
+        ::RegisterClassW(&wc);
+        m_hwnd = ::CreateWindowExW(0, wc.lpszClassName, L"Osd test foreground", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                   100, 100, 400, 300, nullptr, nullptr, wc.hInstance, nullptr);
+        ::SetForegroundWindow(m_hwnd);
+        ::SetFocus(m_hwnd);
+        PumpUntil([this] { return ::GetForegroundWindow() == m_hwnd; }, 2000);
+    }
+    ~ForegroundWindow() { ::DestroyWindow(m_hwnd); }
+    ForegroundWindow(const ForegroundWindow&) = delete;
+    ForegroundWindow& operator=(const ForegroundWindow&) = delete;
+    HWND get() const { return m_hwnd; }
+
+private:
+    HWND m_hwnd;
+};
+
+class OsdWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { testApp.m_pMainWnd = nullptr; }
+
+    // Where the caption must stand for `text`, from the layout arithmetic with this screen's
+    // DPI, the text measured in the caption font and the primary monitor's work area.
+    OsdPlacement ExpectedPlacement(const std::wstring& text) const {
+        const SIZE extent = CaptionTextExtent(osd.m_hWnd, text, osd.m_fontSize);
+        const RECT work = PrimaryWorkArea();
+        return LayoutOsd(DpiOf(osd.m_hWnd), extent.cx, extent.cy, OsdWorkArea{work.left, work.top, work.right, work.bottom},
+                         osd.m_fontSize, osd.m_bottomMargin);
+    }
+
+    void ExpectAt(const OsdPlacement& place) const {
+        const RECT rect = WindowRect(osd.m_hWnd);
+        EXPECT_EQ(rect.left, place.x);
+        EXPECT_EQ(rect.top, place.y);
+        EXPECT_EQ(rect.right - rect.left, place.width);
+        EXPECT_EQ(rect.bottom - rect.top, place.height);
+    }
+
+    ObservedOsd osd;
+};
+
+TEST_F(OsdWindowTest, CreateOverlayMakesAHiddenZeroSizeClickThroughToolPopupAtAlpha180) {
+    ASSERT_TRUE(osd.CreateOverlay());
+    const HWND hwnd = osd.m_hWnd;
+    ASSERT_TRUE(::IsWindow(hwnd));
+    EXPECT_FALSE(::IsWindowVisible(hwnd));
+
+    const RECT rect = WindowRect(hwnd);
+    EXPECT_EQ(rect.right - rect.left, 0);
+    EXPECT_EQ(rect.bottom - rect.top, 0);
+
+    const LONG style = ::GetWindowLongW(hwnd, GWL_STYLE);
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME | WS_CHILD));
+    const LONG exStyle = ExStyle(hwnd);
+    EXPECT_EQ(exStyle & kCaptionExStyles, kCaptionExStyles);
+    // Topmost only from its first layout; no taskbar button.
+    EXPECT_FALSE(exStyle & (WS_EX_TOPMOST | WS_EX_APPWINDOW));
+    EXPECT_EQ(::GetParent(hwnd), nullptr);
+    EXPECT_EQ(::GetWindow(hwnd, GW_OWNER), nullptr);
+
+    COLORREF key = 0x12345678;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(::GetLayeredWindowAttributes(hwnd, &key, &alpha, &flags));
+    EXPECT_EQ(alpha, 180);
+    EXPECT_EQ(flags, static_cast<DWORD>(LWA_ALPHA));
+    EXPECT_TRUE(osd.m_text.empty());
+}
+
+TEST_F(OsdWindowTest, ConstructedWithTheClassDefaultsAndNoWindow) {
+    const COsdWindow fresh;
+    EXPECT_EQ(fresh.m_hWnd, nullptr);
+    EXPECT_TRUE(fresh.m_text.empty());
+    EXPECT_EQ(fresh.m_durationMs, 800);
+    EXPECT_EQ(fresh.m_textColor, RGB(255, 255, 255));
+    EXPECT_FALSE(fresh.m_autoDelete);
+    EXPECT_EQ(fresh.m_fontSize, 35);
+    EXPECT_EQ(fresh.m_bottomMargin, 60);
+}
+
+struct ShownTextCase {
+    const wchar_t* text;
+};
+
+class OsdShowTextTest : public OsdWindowTest, public ::testing::WithParamInterface<ShownTextCase> {};
+
+TEST_P(OsdShowTextTest, ShowsTopmostAtTheLayoutOfTheMeasuredTextWithoutTakingTheActivation) {
+    const std::wstring text = GetParam().text;
+    ForegroundWindow other;
+    ASSERT_EQ(::GetForegroundWindow(), other.get());
+
+    ASSERT_TRUE(osd.CreateOverlay());
+    // Created visible and hidden at once, the window may have been active for that moment.
+    PumpFor(50);
+    osd.m_activationMessages.clear();
+    ASSERT_EQ(::GetForegroundWindow(), other.get());
+    osd.m_durationMs = 0;
+    osd.ShowText(text);
+    PumpFor(200);
+
+    const HWND hwnd = osd.m_hWnd;
+    EXPECT_TRUE(::IsWindowVisible(hwnd));
+    EXPECT_TRUE(ExStyle(hwnd) & WS_EX_TOPMOST);
+    EXPECT_EQ(osd.m_text, text);
+
+    const OsdPlacement expected = ExpectedPlacement(text);
+    ExpectAt(expected);
+
+    // The same numbers worked out by hand: the text plus a scaled margin on each side, the
+    // text's height, centred, with the scaled bottom margin under it.
+    const int dpi = DpiOf(hwnd);
+    const float scale = static_cast<float>(dpi) / 96.0f;
+    const SIZE extent = CaptionTextExtent(hwnd, text, 35);
+    const RECT work = PrimaryWorkArea();
+    const RECT rect = WindowRect(hwnd);
+    EXPECT_EQ(rect.right - rect.left, extent.cx + 2 * static_cast<int>(8.0f * scale));
+    EXPECT_EQ(rect.bottom - rect.top, extent.cy);
+    EXPECT_EQ(work.bottom - rect.bottom, static_cast<int>(60.0f * scale));
+    EXPECT_EQ(rect.left, (work.left + work.right) / 2 - (rect.right - rect.left) / 2);
+    EXPECT_GT(extent.cy, static_cast<int>(35.0f * scale) - 1);
+
+    EXPECT_EQ(::GetForegroundWindow(), other.get());
+    EXPECT_EQ(::GetActiveWindow(), other.get());
+    EXPECT_EQ(::GetFocus(), other.get());
+    EXPECT_TRUE(osd.m_activationMessages.empty()) << "first activation message: " << std::hex
+                                                  << osd.m_activationMessages.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, OsdShowTextTest,
+                         ::testing::Values(ShownTextCase{L"REC (Esc to stop)"}, ShownTextCase{L"Play (Esc to stop)"},
+                                           ShownTextCase{L"W"}));
+
+struct CleaningCase {
+    const wchar_t* shown;
+    const wchar_t* stored;
+};
+
+class OsdCleaningTest : public OsdWindowTest, public ::testing::WithParamInterface<CleaningCase> {};
+
+TEST_P(OsdCleaningTest, ShowTextStoresAndLaysOutTheCleanedText) {
+    ASSERT_TRUE(osd.CreateOverlay());
+    osd.m_durationMs = 0;
+    osd.ShowText(GetParam().shown);
+    EXPECT_EQ(osd.m_text, GetParam().stored);
+    EXPECT_TRUE(osd.IsWindowVisible());
+    // Laid out for the cleaned text: what is measured is what is stored.
+    ExpectAt(ExpectedPlacement(GetParam().stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, OsdCleaningTest,
+                         ::testing::Values(CleaningCase{L"A\r\nB", L"AB"}, CleaningCase{L"A\nB\rC", L"ABC"},
+                                           CleaningCase{L" \t REC (Esc to stop)\t  ", L"REC (Esc to stop)"},
+                                           CleaningCase{L"\r\n  Play  now \n", L"Play  now"},
+                                           CleaningCase{L"REC (Esc to stop)", L"REC (Esc to stop)"}));
+
+TEST_F(OsdWindowTest, ShowTextBeforeCreateOverlayOnlyStoresTheText) {
+    osd.ShowText(L"  A\r\nB ");
+    EXPECT_EQ(osd.m_text, L"AB");
+    EXPECT_EQ(osd.m_hWnd, nullptr);
+    // No timer was started for a window that does not exist.
+    bool timerSeen = false;
+    const DWORD start = ::GetTickCount();
+    MSG message;
+    while (!timerSeen && ::GetTickCount() - start < 1200) {
+        if (::PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) timerSeen = true;
+        ::Sleep(5);
+    }
+    EXPECT_FALSE(timerSeen);
+
+    // Creating the window afterwards does not show the stored text.
+    ASSERT_TRUE(osd.CreateOverlay());
+    PumpFor(100);
+    EXPECT_FALSE(osd.IsWindowVisible());
+    EXPECT_EQ(osd.m_text, L"AB");
+}
+
+TEST_F(OsdWindowTest, SecondShowTextLaysTheWindowOutAgainForTheNewText) {
+    ASSERT_TRUE(osd.CreateOverlay());
+    osd.m_durationMs = 0;
+    osd.ShowText(L"REC");
+    PumpFor(50);
+    const RECT first = WindowRect(osd.m_hWnd);
+    ExpectAt(ExpectedPlacement(L"REC"));
+
+    const std::wstring longer = L"Play (Esc to stop) with a longer caption";
+    osd.ShowText(longer);
+    PumpFor(50);
+    EXPECT_TRUE(osd.IsWindowVisible());
+    EXPECT_EQ(osd.m_text, longer);
+    const RECT second = WindowRect(osd.m_hWnd);
+    ExpectAt(ExpectedPlacement(longer));
+    EXPECT_GT(second.right - second.left, first.right - first.left);
+    EXPECT_LT(second.left, first.left);
+    EXPECT_EQ(second.bottom, first.bottom);
+}
+
+TEST_F(OsdWindowTest, TextWiderThanTheWorkAreaGetsAWindowAsWideAsTheWorkAreaAtItsLeftEdge) {
+    ASSERT_TRUE(osd.CreateOverlay());
+    osd.m_durationMs = 0;
+    std::wstring wide;
+    while (CaptionTextExtent(osd.m_hWnd, wide, osd.m_fontSize).cx <= PrimaryWorkArea().right - PrimaryWorkArea().left)
+        wide += L"REC (Esc to stop) ";
+    wide += L"end";
+    osd.ShowText(wide);
+    const RECT work = PrimaryWorkArea();
+    const RECT rect = WindowRect(osd.m_hWnd);
+    EXPECT_EQ(rect.left, work.left);
+    EXPECT_EQ(rect.right, work.right);
+    ExpectAt(ExpectedPlacement(wide));
+}
+
+struct DurationCase {
+    int durationMs;
+    bool hides;
+};
+
+class OsdDurationTest : public OsdWindowTest, public ::testing::WithParamInterface<DurationCase> {};
+
+TEST_P(OsdDurationTest, HidesItselfAfterThePositiveDelayAndOtherwiseStays) {
+    ASSERT_TRUE(osd.CreateOverlay());
+    osd.m_durationMs = GetParam().durationMs;
+    osd.ShowText(L"REC (Esc to stop)");
+    const HWND hwnd = osd.m_hWnd;
+
+    PumpFor(300);
+    ASSERT_TRUE(::IsWindowVisible(hwnd)) << "hidden after 300 ms";
+    const DWORD waited = PumpUntil([hwnd] { return !::IsWindowVisible(hwnd); }, 2700);
+    if (GetParam().hides) {
+        const DWORD sinceShow = 300 + waited;
+        EXPECT_FALSE(::IsWindowVisible(hwnd));
+        EXPECT_GE(sinceShow, 500u);
+        EXPECT_LT(sinceShow, 3000u);
+        // Hidden, not destroyed.
+        EXPECT_TRUE(::IsWindow(hwnd));
+    } else {
+        EXPECT_TRUE(::IsWindowVisible(hwnd)) << "hidden after " << 300 + waited << " ms";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, OsdDurationTest,
+                         ::testing::Values(DurationCase{800, true}, DurationCase{0, false}, DurationCase{-1, false}));
+
+TEST_F(OsdWindowTest, SecondShowTextRestartsTheHideDelay) {
+    ASSERT_TRUE(osd.CreateOverlay());
+    osd.m_durationMs = 800;
+    osd.ShowText(L"REC");
+    const HWND hwnd = osd.m_hWnd;
+    PumpFor(500);
+    ASSERT_TRUE(::IsWindowVisible(hwnd));
+    osd.ShowText(L"Play");
+    // 900 ms after the first call, 400 ms after the second.
+    PumpFor(400);
+    EXPECT_TRUE(::IsWindowVisible(hwnd)) << "the first call's timer still ran";
+    PumpUntil([hwnd] { return !::IsWindowVisible(hwnd); }, 3000);
+    EXPECT_FALSE(::IsWindowVisible(hwnd));
+}
+
+TEST_F(OsdWindowTest, HidingBeforeTheTimerLeavesTheTimerRunning) {
+    ASSERT_TRUE(osd.CreateOverlay());
+    osd.m_durationMs = 800;
+    osd.ShowText(L"REC");
+    const HWND hwnd = osd.m_hWnd;
+    osd.ShowWindow(SW_HIDE);
+    PumpFor(100);
+    ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(::IsWindowVisible(hwnd));
+    PumpUntil([hwnd] { return !::IsWindowVisible(hwnd); }, 3000);
+    EXPECT_FALSE(::IsWindowVisible(hwnd)) << "the pending timer was cancelled by the hide";
+}
+
+struct KeyCase {
+    UINT message;
+    WPARAM key;
+    BOOL eaten;
+};
+
+class OsdKeyFilterTest : public OsdWindowTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(OsdKeyFilterTest, EatsOnlyEscAndEnterKeyDowns) {
+    ASSERT_TRUE(osd.CreateOverlay());
+    MSG message{};
+    message.hwnd = osd.m_hWnd;
+    message.message = GetParam().message;
+    message.wParam = GetParam().key;
+    message.lParam = 1;
+    EXPECT_EQ(osd.PreTranslateMessage(&message), GetParam().eaten);
+    // The thread's pump offers it the same way.
+    EXPECT_EQ(AfxPreTranslateMessage(&message), GetParam().eaten);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, OsdKeyFilterTest,
+                         ::testing::Values(KeyCase{WM_KEYDOWN, VK_ESCAPE, TRUE}, KeyCase{WM_KEYDOWN, VK_RETURN, TRUE},
+                                           KeyCase{WM_KEYDOWN, 'A', FALSE}, KeyCase{WM_KEYDOWN, VK_SPACE, FALSE},
+                                           KeyCase{WM_KEYDOWN, VK_TAB, FALSE}, KeyCase{WM_KEYUP, VK_ESCAPE, FALSE},
+                                           KeyCase{WM_KEYUP, VK_RETURN, FALSE}, KeyCase{WM_CHAR, VK_ESCAPE, FALSE},
+                                           KeyCase{WM_SYSKEYDOWN, VK_RETURN, FALSE}));
+
+TEST_F(OsdWindowTest, AutoDeleteTimerDestroysTheWindowAndDeletesTheObject) {
+    bool deleted = false;
+    auto* caption = new ObservedOsd(&deleted);
+    caption->m_autoDelete = TRUE;
+    caption->m_durationMs = 300;
+    ASSERT_TRUE(caption->CreateOverlay());
+    caption->ShowText(L"REC (Esc to stop)");
+    const HWND hwnd = caption->m_hWnd;
+    ASSERT_TRUE(::IsWindowVisible(hwnd));
+
+    const DWORD waited = PumpUntil([&deleted] { return deleted; }, 3000);
+    EXPECT_TRUE(deleted) << "not deleted after " << waited << " ms";
+    EXPECT_GE(waited, 150u);
+    EXPECT_FALSE(::IsWindow(hwnd));
+    if (!deleted) delete caption;
+}
+
+TEST_F(OsdWindowTest, WithoutAutoDeleteTheTimerOnlyHidesAndTheObjectStays) {
+    bool deleted = false;
+    {
+        ObservedOsd caption(&deleted);
+        caption.m_durationMs = 300;
+        ASSERT_TRUE(caption.CreateOverlay());
+        caption.ShowText(L"REC");
+        const HWND hwnd = caption.m_hWnd;
+        PumpUntil([hwnd] { return !::IsWindowVisible(hwnd); }, 3000);
+        EXPECT_FALSE(::IsWindowVisible(hwnd));
+        EXPECT_TRUE(::IsWindow(hwnd));
+        EXPECT_FALSE(deleted);
+        EXPECT_EQ(caption.m_hWnd, hwnd);
+    }
+    // The object's own destructor still goes, once.
+    EXPECT_TRUE(deleted);
+}
+
+TEST_F(OsdWindowTest, DestructorDestroysTheWindow) {
+    HWND hwnd = nullptr;
+    {
+        COsdWindow caption;
+        ASSERT_TRUE(caption.CreateOverlay());
+        caption.m_durationMs = 0;
+        caption.ShowText(L"REC");
+        hwnd = caption.m_hWnd;
+        ASSERT_TRUE(::IsWindow(hwnd));
+    }
+    EXPECT_FALSE(::IsWindow(hwnd));
+}
+
+}  // namespace

@@ -56,6 +56,14 @@ bool ArchiveReader::ReadU32(std::uint32_t& value) {
     if (m_status != ArchiveReadStatus::Ok) {
         return false;
     }
+    // The common case: the whole word is already buffered.
+    if (m_end - m_pos >= 4) {
+        const std::uint8_t* bytes = &m_buffer[m_pos];
+        value = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+        m_pos += 4;
+        return true;
+    }
     // Byte by byte, because a short read may end a block in the middle of a word.
     std::uint32_t word = 0;
     for (int shift = 0; shift < 32; shift += 8) {

@@ -15,7 +15,7 @@ import time
 import harness
 from harness import E2ETestCase
 from test_recording_e2e import (LIST_ID, buttons, escape_presses, expected_buttons, record_script,
-                                screen_state, start_pelagon, wait_caption, wait_dialog_back, wait_until,
+                                screen_state, screenshot_caption, start_pelagon, wait_caption, wait_dialog_back, wait_until,
                                 window_state)
 
 WM_COMMAND = 0x0111
@@ -55,8 +55,8 @@ class PlaybackEndToEnd(E2ETestCase):
         self.target = harness.start_target(self.path("target.log"))
         self.program, self.dialog = start_pelagon(self.artifacts)
 
-    def record(self, steps):
-        recorded = record_script(self.target, self.program, self.dialog, steps)
+    def record(self, steps, on_caption=None):
+        recorded = record_script(self.target, self.program, self.dialog, steps, on_caption=on_caption)
         self.assertEventsEqual(buttons(recorded), expected_buttons(steps), "clicks while recording")
         return recorded
 
@@ -69,12 +69,22 @@ class PlaybackEndToEnd(E2ETestCase):
             return next((r for r in self.since(mark) if predicate(r)), None)
         return wait_until(found, timeout, "the target logging " + what)
 
-    def start_play(self, press):
-        """Starts a play with press(); returns the log position before it once its caption shows."""
+    def start_play(self, press, on_caption=None):
+        """Starts a play with press(); returns the log position before it once its caption shows.
+        on_caption, when given, is called with the caption's X id."""
         mark = len(self.target.records())
         press()
-        wait_caption(self.program)
+        caption = wait_caption(self.program)
+        if on_caption:
+            on_caption(caption)
         return mark
+
+    def caption_shot(self, name):
+        """A callback that screenshots a caption: its pixels' signature and colour count go to
+        shots[name]."""
+        def take(xid):
+            self.shots[name] = screenshot_caption(self.path(name + ".png"), xid)[1:]
+        return take
 
     def press_selected(self):
         harness.click_control(self.dialog, text="Selected Script")
@@ -87,17 +97,28 @@ class PlaybackEndToEnd(E2ETestCase):
     def test_selected_script_replays_the_clicks_at_their_places_and_pace(self):
         for case, steps in PLAYBACK_CASES:
             with self.subTest(case=case):
-                recorded = self.record(steps)
-                mark = self.start_play(self.press_selected)
+                self.shots = {}
+                recorded = self.record(steps, self.caption_shot("rec-" + case))
+                mark = self.start_play(self.press_selected, self.caption_shot("play-" + case))
+                self.assertEqual(screen_state(self.program)[0], False, "the play was over before its screenshot")
                 wait_dialog_back(self.program, timeout=15)
                 time.sleep(0.2)
                 played = self.since(mark)
+
+                # No text reader here: the play caption shows text, and not the recording's.
+                rec_pixels, _ = self.shots["rec-" + case]
+                play_pixels, play_colours = self.shots["play-" + case]
+                self.assertGreater(play_colours, 2, "the play caption shows no text")
+                self.assertNotEqual(play_pixels, rec_pixels, "the play caption shows the recording's text")
 
                 self.assertEventsEqual(buttons(played), buttons(recorded), "clicks replayed")
                 for index, (want, got) in enumerate(zip(gaps_s(recorded), gaps_s(played))):
                     self.assertAlmostEqual(got, want, delta=GAP_TOLERANCE_S,
                                            msg="pause before click %d: %.3f s recorded" % (index + 2, want))
-                self.assertEqual(harness.cursor(), steps[-1][1:], "the cursor is not at the last recorded move")
+                # Windows' own cursor follows the X pointer again once the dialog shows under it, so
+                # the last place the play put the cursor is read from the target.
+                moves = [r.position for r in played if r.name == "WM_MOUSEMOVE"]
+                self.assertEqual(moves[-1:], [steps[-1][1:]], "the play did not end at the last recorded move")
                 self.assert_dialog_back_in_front()
 
     def test_esc_in_a_long_pause_ends_the_play_and_is_swallowed(self):

@@ -138,9 +138,12 @@ def escape_presses(records):
     return [r for r in records if r.name in ("WM_KEYDOWN", "WM_SYSKEYDOWN") and r.vk == VK_ESCAPE]
 
 
-def record_script(target, program, dialog, steps, settle=0.3):
-    """Records steps as a new script, ended with Esc; returns the target's records of that time."""
-    start_recording(program, dialog)
+def record_script(target, program, dialog, steps, settle=0.3, on_caption=None):
+    """Records steps as a new script, ended with Esc; returns the target's records of that time.
+    on_caption, when given, is called with the caption's X id before the input is sent."""
+    caption = start_recording(program, dialog)
+    if on_caption:
+        on_caption(caption)
     mark = len(target.records())
     perform(steps)
     time.sleep(settle)
@@ -150,15 +153,40 @@ def record_script(target, program, dialog, steps, settle=0.3):
     return target.records()[mark:]
 
 
-def colour_count(path, rect):
-    """Number of distinct colours in a rectangle [left, top, right, bottom] of an image."""
+def region(path, rect):
+    """(signature of the pixels, number of distinct colours) of a rectangle [left, top, right,
+    bottom] of an image."""
     left, top, right, bottom = rect
     code, out, err = harness.session().run(
         ["/usr/bin/convert", path, "-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top), "+repage",
-         "-format", "%k", "info:"], 30, what="convert")
+         "-format", "%# %k", "info:"], 30, what="convert")
     if code != 0:
-        raise HarnessError("counting the colours of %s failed: %s" % (path, err.strip()))
-    return int(out.strip())
+        raise HarnessError("reading %s of %s failed: %s" % (rect, path, err.strip()))
+    signature, colours = out.split()
+    return signature, int(colours)
+
+
+def caption_rect(xid):
+    """[left, top, right, bottom] of a shown X window."""
+    code, out, err = harness.session().run(["xdotool", "getwindowgeometry", "--shell", xid], 10)
+    if code != 0:
+        raise HarnessError("no geometry for X window %s: %s" % (xid, err.strip()))
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    left, top = int(values["X"]), int(values["Y"])
+    return [left, top, left + int(values["WIDTH"]), top + int(values["HEIGHT"])]
+
+
+def screenshot_caption(path, xid, timeout=3.0):
+    """Screenshots the screen until the caption shows text (it paints after it is mapped) or the
+    time is up; returns the caption's rectangle and the signature and colour count of its pixels."""
+    deadline = time.monotonic() + timeout
+    while True:
+        harness.screenshot(path)
+        rect = caption_rect(xid)
+        signature, colours = region(path, rect)
+        if colours > 2 or time.monotonic() >= deadline:
+            return rect, signature, colours
+        time.sleep(0.1)
 
 
 # Each case: moves, clicks and pauses sent while recording. Points lie on the target and away
@@ -205,20 +233,21 @@ class RecordingEndToEnd(E2ETestCase):
                 self.assert_dialog_back_in_front()
 
     def test_caption_shows_while_recording_and_goes_with_esc(self):
-        start_recording(self.program, self.dialog)
-        shot = harness.screenshot(self.path("recording-caption.png"))
+        xid = start_recording(self.program, self.dialog)
+        rect, _, colours = screenshot_caption(self.path("recording-caption.png"), xid)
         captions = [w for w in harness.windows()
                     if w["pid"] == self.dialog["pid"] and w["visible"] and w["hwnd"] != self.dialog["hwnd"]]
         self.assertEqual(len(captions), 1, "windows of Pelagon shown while recording: %r" % captions)
         caption = captions[0]
         self.assertTrue(caption["topmost"], "the caption is not above other windows")
         self.assertFalse(window_state(self.dialog)["visible"], "the dialog shows while recording")
+        self.assertEqual(rect, caption["rect"], "X and Windows place the caption apart")
         left, top, right, bottom = caption["rect"]
         self.assertTrue(0 <= left < right <= SCREEN[0] and SCREEN[1] // 2 < top < bottom <= SCREEN[1],
                         "the caption is not in the lower half of the screen: %r" % caption["rect"])
         # The flat grey target shows everywhere but where the caption and its text cover it.
-        self.assertGreater(colour_count(shot, caption["rect"]), 2, "the screenshot shows no caption text")
-        self.assertEqual(colour_count(shot, [left, top - 40, right, top - 10]), 1,
+        self.assertGreater(colours, 2, "the screenshot shows no caption text")
+        self.assertEqual(region(self.path("recording-caption.png"), [left, top - 40, right, top - 10])[1], 1,
                          "the target above the caption is not flat grey")
 
         harness.move_to(300, 300)

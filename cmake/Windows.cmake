@@ -31,6 +31,13 @@ add_library(pelagon_app STATIC
 )
 target_link_libraries(pelagon_app PUBLIC pelagon_core pelagon_framework winmm)
 
+# A diagnostic build, never the product, times the recording's mouse hook in process.
+option(PELAGON_DIAGNOSTICS "Time the recording hook and write the figures to %TEMP% when a recording stops" OFF)
+if(PELAGON_DIAGNOSTICS)
+  target_sources(pelagon_app PRIVATE recorder/HookTiming.cpp)
+  target_compile_definitions(pelagon_app PRIVATE PELAGON_DIAGNOSTICS)
+endif()
+
 add_executable(Pelagon WIN32 app/PelagonApp.cpp framework/WinMain.cpp res/Pelagon.rc)
 target_link_libraries(Pelagon PRIVATE pelagon_app)
 target_link_options(Pelagon PRIVATE -municode)

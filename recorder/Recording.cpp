@@ -5,6 +5,7 @@
 #include "framework/MessageBox.h"
 #include "recorder/EventTime.h"
 #include "recorder/HookDecisions.h"
+#include "recorder/HookTiming.h"
 #include "ui/PelagonDlg.h"
 
 std::int64_t RecordingClockNs() {
@@ -24,6 +25,7 @@ void CPelagonDlg::StartRecording() {
     m_current.clear();
     m_recording = true;
     m_recordStart = RecordingClockNs();
+    HookTimingStart();
 
     m_mouseHook = m_installHook(WH_MOUSE_LL, RecordMouseProc);
     if (m_mouseHook == nullptr) {
@@ -60,6 +62,7 @@ void CPelagonDlg::StopRecording() {
         ::UnhookWindowsHookEx(m_keyboardHook);
         m_keyboardHook = nullptr;
     }
+    HookTimingReport();
     m_scripts.push_back(m_current);
     RefreshScriptList();
     m_list.SetCurSel(m_list.GetCount() - 1);
@@ -71,8 +74,10 @@ LRESULT CPelagonDlg::OnStopRecording(WPARAM, LPARAM) {
 }
 
 LRESULT CALLBACK RecordMouseProc(int nCode, WPARAM wParam, LPARAM lParam) {
+    HookTimer timer;
     const auto action = RecordedMouseAction(nCode, wParam, lParam != 0);
     if (action) AddEvent(reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam)->pt, *action);
+    timer.Handled();
     return ::CallNextHookEx(g_pMainDlg->m_mouseHook, nCode, wParam, lParam);
 }
 

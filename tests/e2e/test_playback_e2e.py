@@ -13,13 +13,15 @@ import tempfile
 import time
 
 import harness
-from harness import E2ETestCase
+from harness import E2ETestCase, HarnessError
 from test_recording_e2e import (LIST_ID, buttons, escape_presses, expected_buttons, record_script,
-                                screen_state, screenshot_caption, start_pelagon, wait_caption, wait_dialog_back, wait_until,
-                                window_state)
+                                screen_state, screenshot_caption, start_pelagon, wait_caption, wait_dialog_back,
+                                wait_until, window_state)
 
 WM_COMMAND = 0x0111
 IDC_LOOP_SELECTED = 1004
+SS_TYPEMASK = 0x1F
+SS_ICON = 0x03
 # Generous: the figures of precise timing belong to the benchmark, not here.
 GAP_TOLERANCE_S = 0.150
 
@@ -31,6 +33,19 @@ def button_downs(records):
 def gaps_s(records):
     times = [r.time_us for r in button_downs(records)]
     return [(later - earlier) / 1e6 for earlier, later in zip(times, times[1:])]
+
+
+def warning_share(path, rect):
+    """The share of amber pixels, the colour of the warning sign, in a rectangle of an image. The
+    other message icons are red or blue."""
+    left, top, right, bottom = rect
+    code, out, err = harness.session().run(
+        ["/usr/bin/convert", path, "-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top), "+repage",
+         "-fx", "(r>0.8 && g>0.35 && g<0.9 && b<0.35) ? 1 : 0", "-format", "%[fx:mean]", "info:"], 30,
+        what="convert")
+    if code != 0:
+        raise HarnessError("reading %s of %s failed: %s" % (rect, path, err.strip()))
+    return float(out)
 
 
 def clicks_at(records, point, name="WM_LBUTTONUP"):
@@ -175,7 +190,7 @@ class NoEventsMessage(E2ETestCase):
     # Copied file name and the caption its messages must carry.
     NAMES = [("Renamed Tool.exe", "Renamed Tool"), ("tool.v2.exe", "tool.v2")]
 
-    def test_no_events_box_is_captioned_with_the_executable_name(self):
+    def test_no_events_box_shows_the_executable_name_as_caption_and_a_warning_icon(self):
         folder = tempfile.mkdtemp(prefix="pelagon-renamed-")
         self.addCleanup(shutil.rmtree, folder, True)
         for file_name, caption in self.NAMES:
@@ -187,8 +202,14 @@ class NoEventsMessage(E2ETestCase):
                 harness.post(dialog, WM_COMMAND, IDC_LOOP_SELECTED, 0)
                 box = harness.wait_window(caption, cls="#32770", enabled=True, timeout=10)
                 self.assertEqual(box["owner"], dialog["hwnd"])
-                texts = [c["text"] for c in harness.children(box)]
-                self.assertIn("No events to play!", texts)
+                controls = harness.children(box)
+                self.assertIn("No events to play!", [c["text"] for c in controls])
+                icons = [c for c in controls if c["class"] == "Static" and c["visible"]
+                         and int(c["style"], 16) & SS_TYPEMASK == SS_ICON]
+                self.assertEqual(len(icons), 1, "the box shows no icon")
+                shot = harness.screenshot(self.path("no-events-%s.png" % caption))
+                self.assertGreater(warning_share(shot, icons[0]["rect"]), 0.2,
+                                   "the icon is not the amber warning sign")
                 self.assertFalse(window_state(dialog)["enabled"], "the dialog is not disabled by its box")
 
                 harness.raise_window(box)

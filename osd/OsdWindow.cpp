@@ -48,9 +48,7 @@ void COsdWindow::ShowText(std::wstring text) {
     KillTimer(kHideTimerId);
     UpdateLayout();
     InvalidateRect(nullptr, TRUE);
-    // SW_SHOW would activate it despite WS_EX_NOACTIVATE and take the keyboard from
-    // whatever is being recorded or replayed.
-    ShowWindow(SW_SHOWNOACTIVATE);
+    ShowWindow(SW_SHOW);
     if (m_durationMs > 0) SetTimer(kHideTimerId, static_cast<UINT>(m_durationMs));
 }
 

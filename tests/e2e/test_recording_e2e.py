@@ -265,10 +265,13 @@ class RecordingEndToEnd(E2ETestCase):
                 wait_dialog_back(self.program)
                 self.assert_rows(["Mouse Set %d" % n for n in range(1, number + 1)])
                 self.assertEqual(escape_presses(self.target.records()[mark:]), [])
-        # An empty script plays nothing: the dialog stays and no caption shows.
+        # The selected script is empty: playing it starts nothing, not even a short play of the
+        # Record button's own click, which would land on the target once the dialog hid.
+        mark = len(self.target.records())
         harness.click_control(self.dialog, text="Selected Script")
-        time.sleep(0.5)
-        self.assertEqual(screen_state(self.program), (True, []))
+        states = [screen_state(self.program) for _ in range(10)]
+        self.assertEqual(states, [(True, [])] * len(states), "a play started")
+        self.assertEqual(buttons(self.target.records()[mark:]), [], "clicks were played")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The benchmark command. Builds what it needs, starts a virtual display and Wine prefix of its
+# own, and measures Pelagon under Wine: replay fidelity next to xdotool and cnee, capture of a
+# burst of X input (with a diagnostic build that times the hook), and the processor time a
+# playback costs. Prints a table and writes build/bench/results.json, build/bench/table.md and
+# the plot build/bench/replay-timing-error.svg. Then runs the native file benchmark when the
+# repository has it. Arguments go to bench/wine_bench.py (e.g. --duration 30 for a shorter
+# fidelity script). Not part of the test command.
+set -euo pipefail
+PELAGON_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$PELAGON_ROOT/scripts/deps.sh"
+# xnee brings cnee, the second replayer the fidelity figures are held against.
+PELAGON_PACKAGES+=(xnee)
+pelagon_install_deps
+
+started=$SECONDS
+BUILD=${PELAGON_BUILD_DIR:-$PELAGON_ROOT/build}
+OUT=$BUILD/bench
+PRODUCT=$BUILD/bench-windows
+DIAGNOSTIC=$BUILD/bench-windows-diag
+mkdir -p "$OUT"
+
+# Only the programs the measurements run, not the test suites.
+bench_build() {
+  local dir=$1
+  shift
+  cmake -S "$PELAGON_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$PELAGON_ROOT/cmake/mingw-w64-x86_64.cmake" "$@" >/dev/null
+  cmake --build "$dir" -j 2 --target "${targets[@]}"
+}
+echo "== building Pelagon, TargetWindow and WinProbe in $PRODUCT"
+targets=(Pelagon TargetWindow WinProbe)
+bench_build "$PRODUCT" -DPELAGON_DIAGNOSTICS=OFF
+echo "== building the diagnostic Pelagon in $DIAGNOSTIC"
+targets=(Pelagon)
+bench_build "$DIAGNOSTIC" -DPELAGON_DIAGNOSTICS=ON
+
+SESSION=$OUT/session.env
+cleanup() { python3 "$PELAGON_ROOT/tests/e2e/session.py" cleanup "$SESSION" >/dev/null || true; }
+trap cleanup EXIT
+echo "== starting a display and Wine prefix"
+python3 "$PELAGON_ROOT/tests/e2e/session.py" setup "$SESSION" --keeper "$PRODUCT/tests/tools/WinProbe.exe"
+
+echo "== measuring under Wine"
+python3 "$PELAGON_ROOT/bench/wine_bench.py" --session "$SESSION" --build "$PRODUCT" \
+  --diag-build "$DIAGNOSTIC" --out "$OUT" "$@"
+cleanup
+trap - EXIT
+
+if [ -f "$PELAGON_ROOT/bench/run_native_bench.sh" ]; then
+  echo "== native file benchmark"
+  bash "$PELAGON_ROOT/bench/run_native_bench.sh"
+fi
+echo "== benchmark done in $((SECONDS - started)) s; figures in $OUT"

@@ -19,6 +19,7 @@ from test_recording_e2e import (LIST_ID, buttons, escape_presses, expected_butto
                                 wait_until, window_state)
 
 WM_COMMAND = 0x0111
+IDC_LOOP_RANDOM = 1003
 IDC_LOOP_SELECTED = 1004
 SS_TYPEMASK = 0x1F
 SS_ICON = 0x03
@@ -53,13 +54,14 @@ def clicks_at(records, point, name="WM_LBUTTONUP"):
 
 
 # Each case: what is recorded. Clicks are 400 ms apart; a final move after a longer pause keeps
-# the play going long enough to see its caption.
+# the play going long enough to see its caption. Replayed clicks land away from the dialog's place
+# (the top left corner), where a release still queued when the dialog comes back would go to it.
 PLAYBACK_CASES = [
     ("left_clicks_in_a_row",
-     [("move", 300, 200), ("pause", 200), ("left", 300, 200), ("pause", 400), ("left", 700, 260),
+     [("move", 600, 200), ("pause", 200), ("left", 600, 200), ("pause", 400), ("left", 700, 460),
       ("pause", 400), ("left", 500, 450), ("pause", 1000), ("move", 640, 100)]),
     ("left_and_right_clicks_mixed",
-     [("left", 250, 300), ("pause", 400), ("right", 900, 300), ("pause", 400), ("left", 1000, 600),
+     [("left", 250, 500), ("pause", 400), ("right", 900, 300), ("pause", 400), ("left", 1000, 600),
       ("pause", 400), ("right", 120, 640), ("pause", 1000), ("move", 800, 120)]),
 ]
 
@@ -137,7 +139,7 @@ class PlaybackEndToEnd(E2ETestCase):
                 self.assert_dialog_back_in_front()
 
     def test_esc_in_a_long_pause_ends_the_play_and_is_swallowed(self):
-        first, second = (400, 300), (800, 300)
+        first, second = (600, 300), (800, 400)
         self.record([("left", *first), ("pause", 4000), ("left", *second), ("pause", 200)])
 
         mark = self.start_play(self.press_selected)
@@ -160,7 +162,7 @@ class PlaybackEndToEnd(E2ETestCase):
         self.assert_dialog_back_in_front()
 
     def test_random_script_plays_one_of_the_scripts(self):
-        points = [(300, 200), (900, 200)]
+        points = [(600, 200), (900, 500)]
         for count in (1, 2):
             with self.subTest(scripts=count):
                 self.record([("left", *points[count - 1]), ("pause", 300)])
@@ -170,20 +172,24 @@ class PlaybackEndToEnd(E2ETestCase):
                 candidates = [expected_buttons([("left", *point)]) for point in points[:count]]
                 self.assertIn(buttons(self.since(mark)), candidates, "Random Script played no single script")
 
-    def test_loop_selected_repeats_until_esc(self):
+    def test_loop_commands_repeat_the_script_until_esc(self):
         point = (500, 300)
         self.record([("left", *point), ("pause", 300), ("move", 560, 340)])
-
-        mark = self.start_play(lambda: harness.press_button_by_command(self.dialog, IDC_LOOP_SELECTED))
-        wait_until(lambda: len(clicks_at(self.since(mark), point)) >= 3, 10, "three replayed clicks")
-        harness.key("Escape")
-        wait_dialog_back(self.program)
-        time.sleep(0.3)
-        count = len(clicks_at(self.since(mark), point))
-        time.sleep(1.0)
-        self.assertEqual(len(clicks_at(self.since(mark), point)), count, "the loop went on after Esc")
-        self.assertEqual(escape_presses(self.since(mark)), [], "the Esc press reached the target")
-        self.assert_dialog_back_in_front()
+        # The repeat buttons are hidden; their commands still reach the dialog.
+        for name, command in (("loop_selected", IDC_LOOP_SELECTED), ("loop_random", IDC_LOOP_RANDOM)):
+            with self.subTest(command=name):
+                mark = self.start_play(lambda: harness.press_button_by_command(self.dialog, command))
+                wait_until(lambda: len(clicks_at(self.since(mark), point)) >= 3, 10, "three replayed clicks")
+                harness.key("Escape")
+                wait_dialog_back(self.program)
+                time.sleep(0.3)
+                count = len(clicks_at(self.since(mark), point))
+                time.sleep(1.0)
+                self.assertEqual(len(clicks_at(self.since(mark), point)), count, "the loop went on after Esc")
+                self.assertEqual(set(buttons(self.since(mark))), set(expected_buttons([("left", *point)])),
+                                 "the loop played other clicks")
+                self.assertEqual(escape_presses(self.since(mark)), [], "the Esc press reached the target")
+                self.assert_dialog_back_in_front()
 
 
 class NoEventsMessage(E2ETestCase):

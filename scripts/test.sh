@@ -18,7 +18,7 @@ failed=0
 for tree in native sanitize windows; do
   echo "== ctest: $tree"
   log=$(mktemp)
-  if ctest --test-dir "$BUILD/$tree" --output-on-failure --timeout 600 2>&1 | tee "$log"; then :; else status=1; fi
+  if ctest --test-dir "$BUILD/$tree" --output-on-failure --timeout 600 --parallel "$(nproc)" 2>&1 | tee "$log"; then :; else status=1; fi
   # "N% tests passed, F tests failed out of T"
   line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
   if [ -n "$line" ]; then

@@ -27,6 +27,10 @@ void* CountedAllocate(std::size_t size) {
     }
     return std::malloc(size == 0 ? 1 : size);
 }
+
+// Called through a pointer the optimiser cannot see through, so it does not mistake the
+// malloc-backed operator new for the library's and warn about a mismatched free.
+void (*volatile g_release)(void*) = std::free;
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -42,12 +46,12 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return CountedAllocate(size);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { g_release(p); }
+void operator delete[](void* p) noexcept { g_release(p); }
+void operator delete(void* p, std::size_t) noexcept { g_release(p); }
+void operator delete[](void* p, std::size_t) noexcept { g_release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { g_release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { g_release(p); }
 
 // Global and static so that GoogleTest finds it by argument-dependent lookup.
 static std::ostream& operator<<(std::ostream& out, MevLoadResult result) {

@@ -2,8 +2,8 @@
 # The benchmark command. Builds what it needs, starts a virtual display and Wine prefix of its
 # own, and measures Pelagon under Wine: replay fidelity next to xdotool and cnee, capture of a
 # burst of X input (with a diagnostic build that times the hook), and the processor time a
-# playback costs. Prints a table and writes build/bench/results.json, build/bench/table.md and
-# the plot build/bench/replay-timing-error.svg. Then runs the native file benchmark when the
+# playback costs. Prints a table and writes build/bench-wine/results.json, build/bench-wine/table.md
+# and the plot build/bench-wine/replay-timing-error.svg. Then runs the native file benchmark when the
 # repository has it. Arguments go to bench/wine_bench.py (e.g. --duration 30 for a shorter
 # fidelity script). Not part of the test command.
 set -euo pipefail
@@ -15,7 +15,7 @@ pelagon_install_deps
 
 started=$SECONDS
 BUILD=${PELAGON_BUILD_DIR:-$PELAGON_ROOT/build}
-OUT=$BUILD/bench
+OUT=$BUILD/bench-wine
 PRODUCT=$BUILD/bench-windows
 DIAGNOSTIC=$BUILD/bench-windows-diag
 mkdir -p "$OUT"

@@ -74,6 +74,10 @@ def spread(values):
             "count": len(values)}
 
 
+def abs_or_none(value):
+    return None if value is None else abs(value)
+
+
 def ratio(value, reference):
     if value is None or reference is None:
         return None
@@ -341,7 +345,8 @@ class Pelagon:
         return wait_until(back, timeout, "the main dialog coming back", step=0.2)
 
     def wait_hidden(self, timeout=10):
-        return wait_until(lambda: not self.state()["visible"], timeout, "the main dialog hiding", step=0.05)
+        return wait_until(lambda: not (self.state() or {"visible": False})["visible"], timeout,
+                          "the main dialog hiding", step=0.05)
 
     def boxes(self):
         return [w for w in harness.find_windows(title=MAIN_TITLE, cls="#32770") if w["owner"] == self.main["hwnd"]]
@@ -586,8 +591,7 @@ def mouse_records(records):
 def measure_fidelity(pelagon, target, events, work):
     """The peers play over the target raised above Pelagon's dialog; Pelagon's own play starts
     from its dialog, which it hides."""
-    results, errors, curves = {}, {}, {}
-    peers = {}
+    errors, curves, peers = {}, {}, {}
     for name, replay in (("xdotool", replay_xdotool), ("cnee", replay_cnee)):
         note("replaying the fidelity script with %s" % name)
         records, failure = replay(target, events, work)
@@ -799,8 +803,11 @@ def dense_gaps(target, events, mark):
     aligned = align(events, mouse_records(target.records()[mark:]))
     arrivals = aligned["arrivals"]
     gaps = [(b - a) / 1000.0 for a, b in zip(arrivals, arrivals[1:]) if a is not None and b is not None]
-    return {"gap_ms": spread(gaps), "mean_gap_ms": statistics.mean(gaps) if gaps else None,
-            "merged_moves": aligned["coalesced_moves"]}
+    arrived = [i for i, a in enumerate(arrivals) if a is not None]
+    # From first to last arrival, so that merged moves do not leave their pauses out.
+    mean = ((arrivals[arrived[-1]] - arrivals[arrived[0]]) / 1000.0 / (arrived[-1] - arrived[0])
+            if len(arrived) > 1 else None)
+    return {"gap_ms": spread(gaps), "mean_gap_ms": mean, "merged_moves": aligned["coalesced_moves"]}
 
 
 def xdotool_dense_reference(target, events, work):
@@ -892,7 +899,9 @@ def table_rows(results):
     rows = []
     fidelity = results["fidelity"]
     mine = fidelity.get("pelagon", {})
-    for peer in ("xdotool", "cnee"):
+    if "error_ms" not in mine:
+        rows.append(("Replay by Pelagon", "n/a", mine.get("error", "n/a"), "n/a", ""))
+    for peer in ("xdotool", "cnee") if "error_ms" in mine else ():
         theirs = fidelity.get(peer, {})
         ratios = fidelity["ratios"].get(peer, {})
         if "error_ms" not in theirs:
@@ -905,14 +914,19 @@ def table_rows(results):
                      fmt(mine["error_ms_after_first_pause"]["max"]), fmt(theirs["error_ms_after_first_pause"]["max"]),
                      fmt(ratio(mine["error_ms_after_first_pause"]["max"], theirs["error_ms_after_first_pause"]["max"])),
                      "ms"))
+        rows.append(("Replay timing error of the first pause after the start (vs %s)" % peer,
+                     fmt(mine["first_pause_error_ms"]), fmt(theirs["first_pause_error_ms"]),
+                     fmt(ratio(abs_or_none(mine["first_pause_error_ms"]),
+                               abs_or_none(theirs["first_pause_error_ms"]))), "ms"))
         rows.append(("Replay drift at the end (vs %s)" % peer, fmt(mine["drift_ms"], 1), fmt(theirs["drift_ms"], 1),
                      fmt(ratios.get("drift")), "ms"))
     for name in ("pelagon", "xdotool", "cnee"):
         figures = fidelity.get(name, {})
         if "error_ms" in figures:
-            rows.append(("Replay position errors / lost buttons / merged moves, %s" % name,
-                         "%d / %d / %d" % (figures["position_errors"], figures["lost_buttons"],
-                                           figures["coalesced_moves"]), "", "", "count"))
+            rows.append(("Replay position errors / lost buttons / merged moves / repeated moves, %s" % name,
+                         "%d / %d / %d / %d" % (figures["position_errors"], figures["lost_buttons"],
+                                                figures["coalesced_moves"], figures["repeated_moves"]),
+                         "", "", "count"))
     capture = results.get("capture", {})
     if "moves_sent" in capture:
         rows.append(("Capture: moves sent / recorded / received by target",

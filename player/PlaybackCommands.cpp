@@ -69,10 +69,7 @@ LRESULT CPelagonDlg::OnPlaybackDone(WPARAM, LPARAM) {
     m_osd.ShowWindow(SW_HIDE);
     ShowWindow(SW_SHOW);
     SetForegroundWindow();
-    if (m_keyboardHook != nullptr) {
-        ::UnhookWindowsHookEx(m_keyboardHook);
-        m_keyboardHook = nullptr;
-    }
+    RemoveHook(m_keyboardHook);
     return 0;
 }
 
@@ -86,46 +83,35 @@ LRESULT CALLBACK PlayKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
 }
 
 namespace {
-UINT EndPlayback() {
+std::int32_t ChooseRandomIndex(std::int32_t count) { return RandomIndex(count); }
+
+// Every worker: its own clock and pause for as long as it plays, then the end message.
+UINT RunWorker(LPVOID dialog, void (*play)(CPelagonDlg&, ReplayEnvironment&)) {
+    {
+        SystemReplayEnvironment env;
+        play(*static_cast<CPelagonDlg*>(dialog), env);
+    }
     g_pMainDlg->PostMessage(WM_PLAYBACK_DONE, 0, 0);
     return 0;
 }
-
-std::int32_t ChooseRandomIndex(std::int32_t count) { return RandomIndex(count); }
 }  // namespace
 
 UINT PlaySelectedOnceProc(LPVOID dialog) {
-    auto* dlg = static_cast<CPelagonDlg*>(dialog);
-    {
-        SystemReplayEnvironment env;
-        PlaySelectedOnce(dlg->m_current, env);
-    }
-    return EndPlayback();
+    return RunWorker(dialog, [](CPelagonDlg& dlg, ReplayEnvironment& env) { PlaySelectedOnce(dlg.m_current, env); });
 }
 
 UINT PlaySelectedLoopProc(LPVOID dialog) {
-    auto* dlg = static_cast<CPelagonDlg*>(dialog);
-    {
-        SystemReplayEnvironment env;
-        PlaySelectedLoop(dlg->m_current, env);
-    }
-    return EndPlayback();
+    return RunWorker(dialog, [](CPelagonDlg& dlg, ReplayEnvironment& env) { PlaySelectedLoop(dlg.m_current, env); });
 }
 
 UINT PlayRandomOnceProc(LPVOID dialog) {
-    auto* dlg = static_cast<CPelagonDlg*>(dialog);
-    {
-        SystemReplayEnvironment env;
-        PlayRandomOnce(dlg->m_scripts, dlg->m_scriptCount, ChooseRandomIndex, env);
-    }
-    return EndPlayback();
+    return RunWorker(dialog, [](CPelagonDlg& dlg, ReplayEnvironment& env) {
+        PlayRandomOnce(dlg.m_scripts, dlg.m_scriptCount, ChooseRandomIndex, env);
+    });
 }
 
 UINT PlayRandomLoopProc(LPVOID dialog) {
-    auto* dlg = static_cast<CPelagonDlg*>(dialog);
-    {
-        SystemReplayEnvironment env;
-        PlayRandomLoop(dlg->m_scripts, dlg->m_scriptCount, ChooseRandomIndex, env);
-    }
-    return EndPlayback();
+    return RunWorker(dialog, [](CPelagonDlg& dlg, ReplayEnvironment& env) {
+        PlayRandomLoop(dlg.m_scripts, dlg.m_scriptCount, ChooseRandomIndex, env);
+    });
 }

@@ -18,6 +18,12 @@ HHOOK InstallSystemHook(int idHook, HOOKPROC procedure) {
     return ::SetWindowsHookExW(idHook, procedure, nullptr, 0);
 }
 
+void RemoveHook(HHOOK& hook) {
+    if (hook == nullptr) return;
+    ::UnhookWindowsHookEx(hook);
+    hook = nullptr;
+}
+
 void CPelagonDlg::StartRecording() {
     if (m_recording) return;
     g_playing = false;
@@ -38,8 +44,7 @@ void CPelagonDlg::StartRecording() {
     if (m_keyboardHook == nullptr) {
         // Without a keyboard hook nothing could stop the recording: wind it back whole.
         m_recording = false;
-        ::UnhookWindowsHookEx(m_mouseHook);
-        m_mouseHook = nullptr;
+        RemoveHook(m_mouseHook);
         AfxMessageBox(L"Failed to set keyboard hook!", MB_OK);
         return;
     }
@@ -54,14 +59,8 @@ void CPelagonDlg::StopRecording() {
     m_osd.ShowWindow(SW_HIDE);
     ShowWindow(SW_SHOW);
     SetForegroundWindow();
-    if (m_mouseHook != nullptr) {
-        ::UnhookWindowsHookEx(m_mouseHook);
-        m_mouseHook = nullptr;
-    }
-    if (m_keyboardHook != nullptr) {
-        ::UnhookWindowsHookEx(m_keyboardHook);
-        m_keyboardHook = nullptr;
-    }
+    RemoveHook(m_mouseHook);
+    RemoveHook(m_keyboardHook);
     HookTimingReport();
     m_scripts.push_back(m_current);
     RefreshScriptList();

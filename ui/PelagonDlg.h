@@ -20,6 +20,8 @@ constexpr UINT WM_PLAYBACK_DONE = WM_USER + 2;
 using InstallHookFunction = HHOOK (*)(int idHook, HOOKPROC procedure);
 using StartThreadFunction = bool (*)(AFX_THREADPROC procedure, LPVOID parameter);
 HHOOK InstallSystemHook(int idHook, HOOKPROC procedure);
+// Removes a hook if one is installed and clears its handle: every activity ends here.
+void RemoveHook(HHOOK& hook);
 bool StartWorkerThread(AFX_THREADPROC procedure, LPVOID parameter);
 
 // Appends a separator and the About item, when the About text is there to load.

@@ -9,8 +9,9 @@
 set -euo pipefail
 PELAGON_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$PELAGON_ROOT/scripts/deps.sh"
-# xnee brings cnee, the second replayer the fidelity figures are held against.
-PELAGON_PACKAGES+=(xnee)
+# xnee brings cnee, the second replayer the fidelity figures are held against; clang and
+# its runtime build the fuzzer of the native measurements.
+PELAGON_PACKAGES+=(xnee clang libclang-rt-14-dev)
 pelagon_install_deps
 
 started=$SECONDS

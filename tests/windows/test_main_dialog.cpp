@@ -24,7 +24,7 @@ std::wstring ClassName(HWND hwnd) {
     return name;
 }
 
-struct ControlSpec {
+struct ExpectedControl {
     int id;
     const wchar_t* className;
     const wchar_t* text;
@@ -33,7 +33,7 @@ struct ControlSpec {
 };
 
 // The main dialog's controls in template (and tab) order.
-const ControlSpec kMainControls[] = {
+const ExpectedControl kMainControls[] = {
     {IDOK, L"Button", L"Quit", {264, 194, 50, 14}, true},
     {IDC_RECORD, L"Button", L"Record new Mouse script", {7, 7, 145, 14}, true},
     {IDC_SCRIPT_LIST, L"ListBox", L"", {7, 38, 147, 97}, true},
@@ -85,25 +85,25 @@ protected:
 TEST_F(MainDialogTest, ControlsStandWhereTheTemplatePutsThemInTabOrder) {
     RunInsideMainDialog(dlg, [](CPelagonDlg& d) {
         HWND child = ::GetWindow(d.m_hWnd, GW_CHILD);
-        for (const ControlSpec& spec : kMainControls) {
-            ASSERT_NE(child, nullptr) << "missing control " << spec.id;
-            EXPECT_EQ(::GetDlgCtrlID(child), spec.id);
-            EXPECT_EQ(ClassName(child), spec.className);
-            if (spec.id != IDC_SCRIPT_LIST) {
-                EXPECT_EQ(WindowText(child), spec.text);
+        for (const ExpectedControl& want : kMainControls) {
+            ASSERT_NE(child, nullptr) << "missing control " << want.id;
+            EXPECT_EQ(::GetDlgCtrlID(child), want.id);
+            EXPECT_EQ(ClassName(child), want.className);
+            if (want.id != IDC_SCRIPT_LIST) {
+                EXPECT_EQ(WindowText(child), want.text);
             }
-            EXPECT_EQ(::IsWindowVisible(child) != FALSE, spec.visible) << "control " << spec.id;
+            EXPECT_EQ(::IsWindowVisible(child) != FALSE, want.visible) << "control " << want.id;
 
             // The dialog manager maps position and size separately, so compare them that way.
-            RECT mapped = spec.dialogUnits;
+            RECT mapped = want.dialogUnits;
             ::MapDialogRect(d.m_hWnd, &mapped);
             RECT actual;
             ::GetWindowRect(child, &actual);
             ::MapWindowPoints(nullptr, d.m_hWnd, reinterpret_cast<POINT*>(&actual), 2);
-            EXPECT_EQ(actual.left, mapped.left) << "control " << spec.id;
-            EXPECT_EQ(actual.top, mapped.top) << "control " << spec.id;
-            EXPECT_EQ(actual.right - actual.left, mapped.right) << "control " << spec.id;
-            EXPECT_EQ(actual.bottom - actual.top, mapped.bottom) << "control " << spec.id;
+            EXPECT_EQ(actual.left, mapped.left) << "control " << want.id;
+            EXPECT_EQ(actual.top, mapped.top) << "control " << want.id;
+            EXPECT_EQ(actual.right - actual.left, mapped.right) << "control " << want.id;
+            EXPECT_EQ(actual.bottom - actual.top, mapped.bottom) << "control " << want.id;
             child = ::GetWindow(child, GW_HWNDNEXT);
         }
         EXPECT_EQ(child, nullptr) << "unexpected extra control";

@@ -198,13 +198,13 @@ HWND FindTopLevelByTitle(const std::wstring& title, bool visibleOnly) {
 }
 
 // A window is named by its handle (0x-prefixed hex or decimal) or by its exact title.
-HWND ResolveWindow(const std::wstring& spec) {
+HWND ResolveWindow(const std::wstring& windowName) {
     long long value = 0;
-    if (ParseNumber(spec, value) && value > 0) {
+    if (ParseNumber(windowName, value) && value > 0) {
         HWND hwnd = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(value));
         return IsWindow(hwnd) ? hwnd : nullptr;
     }
-    return FindTopLevelByTitle(spec, false);
+    return FindTopLevelByTitle(windowName, false);
 }
 
 struct MessageName {
@@ -259,9 +259,9 @@ int Windows() {
     return 0;
 }
 
-int Children(const std::wstring& spec) {
-    HWND parent = ResolveWindow(spec);
-    if (!parent) return Fail(1, L"no window " + spec);
+int Children(const std::wstring& windowName) {
+    HWND parent = ResolveWindow(windowName);
+    if (!parent) return Fail(1, L"no window " + windowName);
     std::vector<HWND> children;
     EnumChildWindows(
         parent,
@@ -281,13 +281,13 @@ bool SendWithTimeout(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRES
     return true;
 }
 
-int ListBox(const std::wstring& spec, const std::wstring& idText) {
-    HWND parent = ResolveWindow(spec);
+int ListBox(const std::wstring& windowName, const std::wstring& idText) {
+    HWND parent = ResolveWindow(windowName);
     long long id = 0;
     if (!ParseNumber(idText, id)) return Fail(2, L"bad control id " + idText);
-    if (!parent) return Fail(1, L"no window " + spec);
+    if (!parent) return Fail(1, L"no window " + windowName);
     HWND list = GetDlgItem(parent, static_cast<int>(id));
-    if (!list) return Fail(1, L"no control " + idText + L" in " + spec);
+    if (!list) return Fail(1, L"no control " + idText + L" in " + windowName);
 
     LRESULT count = 0;
     LRESULT selection = LB_ERR;
@@ -511,9 +511,9 @@ int Deliver(bool send, const std::vector<std::wstring>& args) {
 // Brings a top-level window to the top of the Windows Z order and activates it; Wine restacks the
 // X windows to match. Raising only the X window leaves Wine's own order behind, and a click then
 // loses its button release.
-int Raise(const std::wstring& spec) {
-    HWND hwnd = ResolveWindow(spec);
-    if (!hwnd) return Fail(1, L"no window " + spec);
+int Raise(const std::wstring& windowName) {
+    HWND hwnd = ResolveWindow(windowName);
+    if (!hwnd) return Fail(1, L"no window " + windowName);
     if (!SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE))
         return Fail(1, L"SetWindowPos failed, error " + std::to_wstring(GetLastError()));
     const bool foreground = SetForegroundWindow(hwnd);

@@ -248,6 +248,11 @@ def setup(env_file, logpixels, keeper):
         for name in ("Managed", "Decorated"):
             run_step(log, "set " + name, ["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", name,
                                           "/d", "N", "/f"], env, 180)
+        # The test target alone is managed: Wine raises a focused unmanaged window above all others,
+        # topmost ones included, so the full-screen target would cover a caption shown over it.
+        run_step(log, "set Managed for the target", ["wine", "reg", "add",
+                                                     r"HKCU\Software\Wine\AppDefaults\TargetWindow.exe\X11 Driver",
+                                                     "/v", "Managed", "/d", "Y", "/f"], env, 180)
         if logpixels:
             set_logpixels(log, env, logpixels)
         if keeper:

@@ -48,7 +48,9 @@ void COsdWindow::ShowText(std::wstring text) {
     KillTimer(kHideTimerId);
     UpdateLayout();
     InvalidateRect(nullptr, TRUE);
-    ShowWindow(SW_SHOW);
+    // SW_SHOW would activate it despite WS_EX_NOACTIVATE; the window beneath keeps the keyboard
+    // while recording or replaying.
+    ShowWindow(SW_SHOWNOACTIVATE);
     if (m_durationMs > 0) SetTimer(kHideTimerId, static_cast<UINT>(m_durationMs));
 }
 

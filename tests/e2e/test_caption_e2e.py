@@ -91,10 +91,9 @@ class CaptionEndToEnd(E2ETestCase):
         self.assertTrue(int(caption["style"], 16) & WS_POPUP)
         self.assertEqual(caption["title"], "")
         self.assertFalse(harness.find_windows(title="Pelagon", pid=pid), "the dialog stays up while recording")
-        # Shown with SW_SHOW, Wine makes the caption the foreground window here, though its style
-        # asks for no activation; osd_window_tests keeps the check for that, disabled.
-        print("foreground while the caption shows at %d DPI: %s, the caption is %s"
-              % (dpi, harness.foreground()["hwnd"], caption["hwnd"]))
+        # The caption takes no activation: the target beneath keeps the keyboard.
+        self.assertEqual(int(harness.foreground()["hwnd"], 16), target.ready.hwnd,
+                         "foreground while the caption shows at %d DPI (the caption is %s)" % (dpi, caption["hwnd"]))
 
         # Near the bottom of the work area (the whole screen: there is no taskbar), centred.
         self.assertEqual(SCREEN_H - bottom, bottom_margin, "caption %s at %d DPI" % (caption["rect"], dpi))

@@ -311,13 +311,9 @@ TEST_P(OsdActivationTest, ShowTextAgainAndLayoutWhileShownLeaveTheActivationWher
     ExpectActivationKeptBy(other, "UpdateLayout");
 }
 
-// Under Wine the first ShowText, which shows the window with SW_SHOW, makes the caption the
-// active and foreground window despite WS_EX_NOACTIVATE, whichever thread held the
-// activation. SW_SHOWNOACTIVATE avoids that, but then the window beneath takes the
-// activation, and with Managed=N Wine's X11 driver raises the X window of a window that takes
-// the focus above all others, topmost ones included: the caption ends up covered. Run with
-// --gtest_also_run_disabled_tests once the caption shows without activating.
-TEST_P(OsdActivationTest, DISABLED_FirstShowTextLeavesTheActivationWhereItIs) {
+// Under Wine, showing the caption with SW_SHOW makes it the active and foreground window
+// despite WS_EX_NOACTIVATE, whichever thread held the activation.
+TEST_P(OsdActivationTest, FirstShowTextLeavesTheActivationWhereItIs) {
     ForegroundWindow other(GetParam());
     CreateBehind(other);
     osd.ShowText(L"REC (Esc to stop)");

@@ -90,15 +90,6 @@ def ratio(value, reference):
 # .mev files
 
 
-def mev_bytes(scripts):
-    data = struct.pack("<I", len(scripts))
-    for events in scripts:
-        data += struct.pack("<I", len(events))
-        for event in events:
-            data += struct.pack("<iiii", *event)
-    return data
-
-
 def read_mev(path):
     with open(path, "rb") as handle:
         data = handle.read()
@@ -111,10 +102,6 @@ def read_mev(path):
         scripts.append([struct.unpack_from("<iiii", data, offset + 16 * i) for i in range(events)])
         offset += 16 * events
     return scripts
-
-
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 # ---------------------------------------------------------------------------------------------
@@ -307,24 +294,13 @@ def fidelity_figures(events, records):
 # Driving Pelagon
 
 
-def wait_until(condition, timeout, what, step=0.1):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            raise HarnessError("%s did not happen within %s s" % (what, timeout))
-        time.sleep(step)
-
-
 class Pelagon:
     """A running Pelagon and the steps a person takes in it."""
 
     def __init__(self, exe, output_dir):
         os.environ["PELAGON_EXE"] = exe
         self.program = harness.start_pelagon(output_dir=output_dir)
-        self.main = wait_until(self._main_dialog, 60, "Pelagon's main dialog")
+        self.main = harness.wait_until(self._main_dialog, 60, "Pelagon's main dialog", step=0.1)
 
     def _main_dialog(self):
         for window in harness.find_windows(title=MAIN_TITLE, cls="#32770"):
@@ -342,21 +318,22 @@ class Pelagon:
         def back():
             state = self.state()
             return state if state and state["visible"] and state["enabled"] else None
-        return wait_until(back, timeout, "the main dialog coming back", step=0.2)
+        return harness.wait_until(back, timeout, "the main dialog coming back", step=0.2)
 
     def wait_hidden(self, timeout=10):
-        return wait_until(lambda: not (self.state() or {"visible": False})["visible"], timeout,
-                          "the main dialog hiding", step=0.05)
+        return harness.wait_until(lambda: not (self.state() or {"visible": False})["visible"], timeout,
+                                  "the main dialog hiding", step=0.05)
 
     def boxes(self):
         return [w for w in harness.find_windows(title=MAIN_TITLE, cls="#32770") if w["owner"] == self.main["hwnd"]]
 
     def confirm_message(self, timeout=20):
         """Reads the message box that reports an outcome and closes it with OK."""
-        box = wait_until(lambda: (self.boxes() or [None])[0], timeout, "a message box")
+        box = harness.wait_until(lambda: (self.boxes() or [None])[0], timeout, "a message box", step=0.1)
         texts = [c["text"] for c in harness.children(box) if c["id"] == MESSAGE_TEXT_ID]
         harness.click_control(box, text="OK")
-        wait_until(lambda: not any(w["hwnd"] == box["hwnd"] for w in self.boxes()), 10, "the message box closing")
+        harness.wait_until(lambda: not any(w["hwnd"] == box["hwnd"] for w in self.boxes()), 10, "the message box closing",
+                           step=0.1)
         return texts[0] if texts else ""
 
     def choose_file(self, button, title, path):
@@ -366,7 +343,7 @@ class Pelagon:
         harness.raise_window(dialog)
         harness.click_at(*harness.centre(name_box["rect"]))
         harness.key("End", "shift+Home")
-        harness.type_text(windows_path(path), delay_ms=8)
+        harness.type_text(harness.windows_path(path), delay_ms=8)
         harness.key("Return")
         harness.wait_window_gone(title, timeout=20)
         message = self.confirm_message()
@@ -563,7 +540,7 @@ def wait_arrival(target, event, mark, timeout, step=0.2):
             if record.name == name and record.screen_position == (event.x, event.y):
                 return record
         return None
-    return wait_until(arrived, timeout, "%s at %d,%d" % (name, event.x, event.y), step=step)
+    return harness.wait_until(arrived, timeout, "%s at %d,%d" % (name, event.x, event.y), step=step)
 
 
 def replay_pelagon(pelagon, target, events):
@@ -697,8 +674,8 @@ def measure_capture(exe, target, work, moves, clicks):
         if code != 0:
             raise HarnessError("xdotool burst failed: %s" % err.strip()[:300])
         last = sent_moves[-1]
-        wait_until(lambda: any(r.name == sent_buttons[-1][0] and r.screen_position == last
-                               for r in target.records()[mark:]), 60, "the last click reaching the target", step=0.2)
+        harness.wait_until(lambda: any(r.name == sent_buttons[-1][0] and r.screen_position == last
+                                       for r in target.records()[mark:]), 60, "the last click reaching the target", step=0.2)
         time.sleep(1.0)
         received = target.records()[mark:]
         harness.key("Escape")
@@ -1109,7 +1086,7 @@ def main():
     dense_events = dense_script(5000)
     fidelity_file = os.path.join(work, "fidelity.mev")
     with open(fidelity_file, "wb") as handle:
-        handle.write(mev_bytes([[e.as_mev() for e in script] for script in (events, long_events, dense_events)]))
+        handle.write(harness.mev_bytes([[e.as_mev() for e in script] for script in (events, long_events, dense_events)]))
 
     results = {"date": time.strftime("%Y-%m-%d %H:%M:%S %Z"), "load_average_at_start": os.getloadavg(),
                "cpus": os.cpu_count(), "duration_setting_s": args.duration}

@@ -14,14 +14,17 @@ an exact title. Each WinProbe call starts a Wine process, about 0.2 s.
 import json
 import os
 import re
-import shlex
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+
+# The fixture writes the environment file; one reader serves both.
+from session import read_env_file
 
 START_FAILURE = "failed to map the shared user data"
 
@@ -56,17 +59,6 @@ def winprobe_exe():
 
 def artifacts_root():
     return _env_path("PELAGON_E2E_ARTIFACTS", os.path.join(build_dir(), "e2e-artifacts"))
-
-
-def read_env_file(path):
-    values = {}
-    with open(path) as handle:
-        for line in handle:
-            key, sep, value = line.strip().partition("=")
-            if sep and key:
-                parts = shlex.split(value)
-                values[key] = parts[0] if parts else ""
-    return values
 
 
 def run_command(command, timeout, env=None, what=None, cwd=None):
@@ -640,6 +632,37 @@ def start_target(log_path, title=None, rect=None, dialog=False, output_dir=None,
         program.kill()
         raise
     return target
+
+
+# ---------------------------------------------------------------------------------------------
+# Small shared helpers
+
+
+def wait_until(condition, timeout, what, step=0.02):
+    """Polls condition() until it returns something true; returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise HarnessError("%s did not happen within %s s" % (what, timeout))
+        time.sleep(step)
+
+
+def mev_bytes(scripts):
+    """The .mev file of a list of scripts, each a list of (time, x, y, action)."""
+    data = struct.pack("<I", len(scripts))
+    for script in scripts:
+        data += struct.pack("<I", len(script))
+        for event in script:
+            data += struct.pack("<iiii", *event)
+    return data
+
+
+def windows_path(path):
+    """The path as a Windows program under Wine sees it."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 # ---------------------------------------------------------------------------------------------

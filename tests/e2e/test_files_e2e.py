@@ -4,7 +4,6 @@ buttons and the platform's file dialogs, typing the path into the name box, and 
 message boxes that report the outcome."""
 
 import os
-import struct
 import subprocess
 import time
 
@@ -27,19 +26,6 @@ SECOND_SCRIPT = [(5, 700, 500, 0), (25, 710, 510, 0)]
 SCRIPTS = [FIRST_SCRIPT, SECOND_SCRIPT]
 
 
-def mev_bytes(scripts):
-    data = struct.pack("<I", len(scripts))
-    for script in scripts:
-        data += struct.pack("<I", len(script))
-        for event in script:
-            data += struct.pack("<iiii", *event)
-    return data
-
-
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
 def rows_for(count):
     return ["Mouse Set %d" % (i + 1) for i in range(count)]
 
@@ -52,7 +38,7 @@ class FileHolder:
     def __init__(self, path, output_dir):
         self.output_path = os.path.join(output_dir, "holder.stdout.txt")
         with open(self.output_path, "wb") as out:
-            self.process = subprocess.Popen(["wine", "cmd", "/c", "pause 2>>" + windows_path(path)],
+            self.process = subprocess.Popen(["wine", "cmd", "/c", "pause 2>>" + harness.windows_path(path)],
                                             env=harness.session().env, stdin=subprocess.PIPE, stdout=out,
                                             stderr=subprocess.STDOUT, start_new_session=True)
         deadline = time.monotonic() + 30
@@ -176,7 +162,7 @@ class FilesEndToEnd(E2ETestCase):
 
     def load(self, path):
         self.click("Load")
-        self.choose_file("Open", windows_path(path))
+        self.choose_file("Open", harness.windows_path(path))
 
     def play_selected_ends_at(self, point):
         """Plays the current script; the cursor stops where its last event is."""
@@ -192,10 +178,10 @@ class FilesEndToEnd(E2ETestCase):
         self.assert_no_message(0)
 
     def test_load_save_clear_and_load_back_through_the_dialogs(self):
-        known = self.write_file("known.mev", mev_bytes(SCRIPTS))
+        known = self.write_file("known.mev", harness.mev_bytes(SCRIPTS))
 
         self.click("Load")
-        name_box = self.choose_file("Open", windows_path(known), screenshot="open-dialog.png")
+        name_box = self.choose_file("Open", harness.windows_path(known), screenshot="open-dialog.png")
         self.assertEqual(name_box["text"], "", "the Open dialog offers no name")
         self.assertEqual(self.messages(1, screenshot="loaded-message.png"), [LOADED])
         self.assertEqual(self.list_state(), (rows_for(2), 0))
@@ -203,11 +189,11 @@ class FilesEndToEnd(E2ETestCase):
 
         saved = os.path.join(self.folder, "saved copy.mev")
         self.click("Save")
-        name_box = self.choose_file("Save", windows_path(saved), screenshot="save-dialog.png")
+        name_box = self.choose_file("Save", harness.windows_path(saved), screenshot="save-dialog.png")
         self.assertEqual(name_box["text"], "mouse_events.mev", "the Save dialog offers the default name")
         self.assertEqual(self.messages(1), [SAVED])
         with open(saved, "rb") as handle:
-            self.assertEqual(handle.read(), mev_bytes(SCRIPTS))
+            self.assertEqual(handle.read(), harness.mev_bytes(SCRIPTS))
         self.assertEqual(sorted(os.listdir(self.folder)), ["known.mev", "saved copy.mev"])
 
         self.click("Clear All")
@@ -219,20 +205,20 @@ class FilesEndToEnd(E2ETestCase):
         harness.screenshot(self.path("loaded-back.png"))
 
     def test_saving_onto_an_existing_file_replaces_it_without_a_question(self):
-        known = self.write_file("known.mev", mev_bytes(SCRIPTS))
+        known = self.write_file("known.mev", harness.mev_bytes(SCRIPTS))
         self.load(known)
         self.assertEqual(self.messages(1), [LOADED])
-        target = self.write_file("older.mev", mev_bytes([SECOND_SCRIPT] * 5))
+        target = self.write_file("older.mev", harness.mev_bytes([SECOND_SCRIPT] * 5))
 
         self.click("Save")
-        self.choose_file("Save", windows_path(target))
+        self.choose_file("Save", harness.windows_path(target))
         self.assertEqual(self.messages(1), [SAVED])
         with open(target, "rb") as handle:
-            self.assertEqual(handle.read(), mev_bytes(SCRIPTS))
+            self.assertEqual(handle.read(), harness.mev_bytes(SCRIPTS))
         self.assertEqual(sorted(os.listdir(self.folder)), ["known.mev", "older.mev"])
 
     def test_load_of_a_file_held_by_another_program_shows_why_then_the_failure(self):
-        known = self.write_file("known.mev", mev_bytes(SCRIPTS))
+        known = self.write_file("known.mev", harness.mev_bytes(SCRIPTS))
         self.load(known)
         self.assertEqual(self.messages(1), [LOADED])
         # Another row selected by hand, so refilling the list afterwards shows.
@@ -242,22 +228,22 @@ class FilesEndToEnd(E2ETestCase):
         harness.key("Down")
         self.assertEqual(self.list_state(), (rows_for(2), 1))
 
-        held = self.write_file("held.mev", mev_bytes([SECOND_SCRIPT]))
+        held = self.write_file("held.mev", harness.mev_bytes([SECOND_SCRIPT]))
         holder = FileHolder(held, self.artifacts)
         self.addCleanup(holder.release)
         self.load(held)
         texts = self.messages(2, screenshot="held-description.png")
         holder.release()
-        self.assertEqual(texts, ["Encountered a sharing violation while accessing %s." % windows_path(held),
+        self.assertEqual(texts, ["Encountered a sharing violation while accessing %s." % harness.windows_path(held),
                                  LOAD_FAILED])
         # The list stays as it was, refilled with its first row current again.
         self.assertEqual(self.list_state(), (rows_for(2), 0))
         self.play_selected_ends_at(FIRST_SCRIPT[-1][1:3])
         with open(held, "rb") as handle:
-            self.assertEqual(handle.read(), mev_bytes([SECOND_SCRIPT]))
+            self.assertEqual(handle.read(), harness.mev_bytes([SECOND_SCRIPT]))
 
     def test_cancelling_either_dialog_changes_nothing_and_shows_nothing(self):
-        known = self.write_file("known.mev", mev_bytes(SCRIPTS))
+        known = self.write_file("known.mev", harness.mev_bytes(SCRIPTS))
         self.load(known)
         self.assertEqual(self.messages(1), [LOADED])
         before = sorted(os.listdir(self.folder))

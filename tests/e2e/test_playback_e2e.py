@@ -16,7 +16,7 @@ import harness
 from harness import E2ETestCase, HarnessError
 from test_recording_e2e import (LIST_ID, buttons, escape_presses, expected_buttons, record_script,
                                 screen_state, screenshot_caption, start_pelagon, wait_caption, wait_dialog_back,
-                                wait_until, window_state)
+                                window_state)
 
 WM_COMMAND = 0x0111
 IDC_LOOP_RANDOM = 1003
@@ -84,7 +84,7 @@ class PlaybackEndToEnd(E2ETestCase):
         """The first record after mark that satisfies predicate, once there is one."""
         def found():
             return next((r for r in self.since(mark) if predicate(r)), None)
-        return wait_until(found, timeout, "the target logging " + what)
+        return harness.wait_until(found, timeout, "the target logging " + what)
 
     def start_play(self, press, on_caption=None):
         """Starts a play with press(); returns the log position before it once its caption shows.
@@ -179,7 +179,7 @@ class PlaybackEndToEnd(E2ETestCase):
         for name, command in (("loop_selected", IDC_LOOP_SELECTED), ("loop_random", IDC_LOOP_RANDOM)):
             with self.subTest(command=name):
                 mark = self.start_play(lambda: harness.press_button_by_command(self.dialog, command))
-                wait_until(lambda: len(clicks_at(self.since(mark), point)) >= 3, 10, "three replayed clicks")
+                harness.wait_until(lambda: len(clicks_at(self.since(mark), point)) >= 3, 10, "three replayed clicks")
                 harness.key("Escape")
                 wait_dialog_back(self.program)
                 time.sleep(0.3)

@@ -39,7 +39,7 @@ def wait_main_dialog(program, title=MAIN_TITLE, timeout=30.0):
             raise HarnessError("%s ended (code %s) before its dialog showed"
                                % (program.name, program.process.returncode))
         return title in shown_windows(program).values()
-    wait_until(shown, timeout, "the dialog of %s showing" % program.name)
+    harness.wait_until(shown, timeout, "the dialog of %s showing" % program.name)
     found = harness.find_windows(title, cls="#32770", enabled=True)
     if len(found) != 1:
         raise HarnessError("expected one dialog titled %r, found %r" % (title, found))
@@ -73,29 +73,17 @@ def screen_state(program, title=MAIN_TITLE):
     return title in names.values(), [xid for xid, name in names.items() if name == ""]
 
 
-def wait_until(condition, timeout, what):
-    """Polls condition() until it returns something true; returns that."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            raise HarnessError("%s did not happen within %s s" % (what, timeout))
-        time.sleep(0.02)
-
-
 def wait_caption(program, timeout=10.0):
     """Waits until the dialog is hidden and one caption shows; returns the caption's X id."""
     def shown():
         dialog, captions = screen_state(program)
         return captions[0] if not dialog and len(captions) == 1 else None
-    return wait_until(shown, timeout, "the dialog hiding behind its caption")
+    return harness.wait_until(shown, timeout, "the dialog hiding behind its caption")
 
 
 def wait_dialog_back(program, timeout=10.0):
     """Waits until the dialog shows again with no caption left."""
-    wait_until(lambda: screen_state(program) == (True, []), timeout, "the dialog coming back without a caption")
+    harness.wait_until(lambda: screen_state(program) == (True, []), timeout, "the dialog coming back without a caption")
 
 
 def start_recording(program, dialog):

@@ -9,10 +9,6 @@
 
 std::atomic<bool> g_playing{false};
 
-bool StartWorkerThread(AFX_THREADPROC procedure, LPVOID parameter) {
-    return AfxBeginThread(procedure, parameter);
-}
-
 void CPelagonDlg::OnPlaySelected() {
     StopRecording();
     g_pMainDlg = this;

@@ -22,7 +22,6 @@ using StartThreadFunction = bool (*)(AFX_THREADPROC procedure, LPVOID parameter)
 HHOOK InstallSystemHook(int idHook, HOOKPROC procedure);
 // Removes a hook if one is installed and clears its handle: every activity ends here.
 void RemoveHook(HHOOK& hook);
-bool StartWorkerThread(AFX_THREADPROC procedure, LPVOID parameter);
 
 // Appends a separator and the About item, when the About text is there to load.
 void AppendAboutItem(HMENU menu);
@@ -49,7 +48,7 @@ public:
     CButton m_btnLoopRandom;
     CStatic m_lblLoop;
     InstallHookFunction m_installHook = &InstallSystemHook;
-    StartThreadFunction m_startThread = &StartWorkerThread;
+    StartThreadFunction m_startThread = &AfxBeginThread;
 
     void RefreshScriptList();
 

@@ -1,0 +1,440 @@
+"""The pure parts of the Wine benchmark: lining a target's message log up with a script, the
+figures drawn from it, the fidelity script and the command files the peer replayers read.
+
+Runs anywhere: nothing here starts Wine, a display or a replayer.
+
+    python3 -m unittest -v tests/bench/test_wine_bench_figures.py
+"""
+
+import collections
+import math
+import os
+import random
+import sys
+import unittest
+from unittest import mock
+
+sys.path.insert(0, os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench")))
+
+import wine_bench as bench  # noqa: E402
+from wine_bench import Event  # noqa: E402
+
+# What TargetWindow's log gives align(): the message, where it was on the screen, when (us).
+Record = collections.namedtuple("Record", "name screen_position time_us")
+
+# Two moves 1 and 5 ms apart, a left click at the point reached (0 ms, then 16 ms), a last move.
+SCRIPT = [Event("move", 100, 100, 100), Event("move", 200, 100, 101), Event("move", 300, 100, 106),
+          Event("ldown", 300, 100, 106), Event("lup", 300, 100, 122), Event("move", 400, 100, 172)]
+START_US = 5000000
+
+
+def due_us(index, events=SCRIPT):
+    return START_US + (events[index].time - events[0].time) * 1000
+
+
+def arrival(index, late_us=0, events=SCRIPT):
+    """The message an event causes, late_us after its schedule."""
+    event = events[index]
+    return Record(bench.MESSAGES[event.kind], (event.x, event.y), due_us(index, events) + late_us)
+
+
+def arrivals_with(delays_us):
+    """Arrival times for SCRIPT, None where the delay is None."""
+    return [None if delay is None else due_us(i) + delay for i, delay in enumerate(delays_us)]
+
+
+def script_tuples(events):
+    return [(e.kind, e.x, e.y, e.time) for e in events]
+
+
+# description, records, arrivals expected (None: no message of its own), merged moves, lost
+# buttons, repeated moves, position errors
+ALIGN_CASES = [
+    ("every event arrives once",
+     [arrival(i) for i in range(6)],
+     [due_us(i) for i in range(6)], 0, 0, 0, []),
+    ("a move merged into the next one is coalesced",
+     [arrival(0), arrival(2, 700), arrival(3, 900), arrival(4), arrival(5)],
+     [due_us(0), None, due_us(2) + 700, due_us(3) + 900, due_us(4), due_us(5)], 1, 0, 0, []),
+    ("two moves merged into a press are both coalesced",
+     [arrival(0), arrival(3, 900), arrival(4), arrival(5)],
+     [due_us(0), None, None, due_us(3) + 900, due_us(4), due_us(5)], 2, 0, 0, []),
+    ("a press with no message is lost",
+     [arrival(0), arrival(1), arrival(2), arrival(4), arrival(5)],
+     [due_us(0), due_us(1), due_us(2), None, due_us(4), due_us(5)], 0, 1, 0, []),
+    ("a release with no message is lost, not a merged move",
+     [arrival(0), arrival(1), arrival(2), arrival(3), arrival(5)],
+     [due_us(0), due_us(1), due_us(2), due_us(3), None, due_us(5)], 0, 1, 0, []),
+    ("a second move to the point just reached is a repeat",
+     [arrival(0), arrival(1), Record("WM_MOUSEMOVE", (200, 100), due_us(1) + 3000), arrival(2), arrival(3),
+      arrival(4), arrival(5)],
+     [due_us(i) for i in range(6)], 0, 0, 1, []),
+    ("a move to the click's point after the release is a repeat",
+     [arrival(0), arrival(1), arrival(2), arrival(3), arrival(4),
+      Record("WM_MOUSEMOVE", (300, 100), due_us(4) + 5000), arrival(5)],
+     [due_us(i) for i in range(6)], 0, 0, 1, []),
+    ("a move back to an older point is a position error, not a repeat",
+     [arrival(0), arrival(1), Record("WM_MOUSEMOVE", (100, 100), due_us(1) + 2000), arrival(2), arrival(3),
+      arrival(4), arrival(5)],
+     [due_us(i) for i in range(6)], 0, 0, 0, ["WM_MOUSEMOVE at (100, 100)"]),
+    ("a press at the wrong point arrived misplaced",
+     [arrival(0), arrival(1), arrival(2), Record("WM_LBUTTONDOWN", (200, 100), due_us(3) + 400), arrival(4),
+      arrival(5)],
+     [due_us(0), due_us(1), due_us(2), due_us(3) + 400, due_us(4), due_us(5)], 0, 0, 0,
+     ["WM_LBUTTONDOWN at (200, 100) instead of (300, 100)"]),
+    ("a move to where a misplaced press landed is a repeat",
+     [arrival(0), arrival(1), arrival(2), Record("WM_LBUTTONDOWN", (290, 100), due_us(3) + 400),
+      Record("WM_MOUSEMOVE", (290, 100), due_us(3) + 900), arrival(4), arrival(5)],
+     [due_us(0), due_us(1), due_us(2), due_us(3) + 400, due_us(4), due_us(5)], 0, 0, 1,
+     ["WM_LBUTTONDOWN at (290, 100) instead of (300, 100)"]),
+    ("a message matching nothing is a position error and pairs with no event",
+     [arrival(0), arrival(1), Record("WM_MOUSEMOVE", (7, 9), due_us(1) + 2000), arrival(2), arrival(3),
+      arrival(4), arrival(5)],
+     [due_us(i) for i in range(6)], 0, 0, 0, ["WM_MOUSEMOVE at (7, 9)"]),
+    ("a press of the other button is foreign and the left press is lost",
+     [arrival(0), arrival(1), arrival(2), Record("WM_RBUTTONDOWN", (300, 100), due_us(3)), arrival(4),
+      arrival(5)],
+     [due_us(0), due_us(1), due_us(2), None, due_us(4), due_us(5)], 0, 1, 0, ["WM_RBUTTONDOWN at (300, 100)"]),
+    ("messages before the first event's own are skipped",
+     [Record("WM_MOUSEMOVE", (1, 1), START_US - 90000), Record("WM_MOUSEMOVE", (300, 100), START_US - 60000),
+      Record("WM_LBUTTONUP", (300, 100), START_US - 30000)] + [arrival(i) for i in range(6)],
+     [due_us(i) for i in range(6)], 0, 0, 0, []),
+    ("trailing events with no messages count as merged or lost",
+     [arrival(0), arrival(1), arrival(2)],
+     [due_us(0), due_us(1), due_us(2), None, None, None], 1, 2, 0, []),
+]
+
+
+class AlignTest(unittest.TestCase):
+    def test_align_pairs_events_with_their_messages(self):
+        for description, records, arrivals, coalesced, lost, repeats, extra in ALIGN_CASES:
+            with self.subTest(description):
+                aligned = bench.align(SCRIPT, records)
+                self.assertTrue(aligned["started"])
+                self.assertEqual(aligned["arrivals"], arrivals)
+                self.assertEqual(aligned["coalesced_moves"], coalesced)
+                self.assertEqual(aligned["lost_buttons"], lost)
+                self.assertEqual(aligned["repeats"], repeats)
+                self.assertEqual(aligned["extra"], extra)
+
+    def test_align_without_the_first_event_reports_not_started(self):
+        for description, records in (("later events only", [arrival(i) for i in range(1, 6)]),
+                                     ("no messages at all", []),
+                                     ("the first point with another message",
+                                      [Record("WM_LBUTTONDOWN", (100, 100), START_US)] +
+                                      [arrival(i) for i in range(1, 6)])):
+            with self.subTest(description):
+                aligned = bench.align(SCRIPT, records)
+                self.assertFalse(aligned["started"])
+                self.assertEqual(aligned["arrivals"], [None] * len(SCRIPT))
+                self.assertEqual((aligned["coalesced_moves"], aligned["lost_buttons"], aligned["repeats"]), (0, 0, 0))
+                self.assertEqual(aligned["extra"], [])
+
+
+# description, delays after schedule (us, None: did not arrive), rows (index, ms from the first
+# arrived event, recorded pause, error), drift, drift curve (s from the first arrived event, ms)
+TIMING_CASES = [
+    ("every event arrived",
+     [0, 300, 1500, 1500, 900, 2900],
+     [(1, 1, 1, 0.3), (2, 6, 5, 1.2), (3, 6, 0, 0.0), (4, 22, 16, -0.6), (5, 72, 50, 2.0)], 2.9,
+     [(0.0, 0.0), (0.001, 0.3), (0.006, 1.5), (0.006, 1.5), (0.022, 0.9), (0.072, 2.9)]),
+    ("late is positive, early negative",
+     [0, 2000, 1000, 1000, 1000, 1000],
+     [(1, 1, 1, 2.0), (2, 6, 5, -1.0), (3, 6, 0, 0.0), (4, 22, 16, 0.0), (5, 72, 50, 0.0)], 1.0,
+     [(0.0, 0.0), (0.001, 2.0), (0.006, 1.0), (0.006, 1.0), (0.022, 1.0), (0.072, 1.0)]),
+    ("an event whose predecessor is missing has no error",
+     [0, 300, None, 1500, 900, 2900],
+     [(1, 1, 1, 0.3), (4, 22, 16, -0.6), (5, 72, 50, 2.0)], 2.9,
+     [(0.0, 0.0), (0.001, 0.3), (0.006, 1.5), (0.022, 0.9), (0.072, 2.9)]),
+    ("times count from the first event that arrived",
+     [None, 300, 1500, 1500, 900, 2900],
+     [(2, 5, 5, 1.2), (3, 5, 0, 0.0), (4, 21, 16, -0.6), (5, 71, 50, 2.0)], 2.6,
+     [(0.0, 0.0), (0.005, 1.2), (0.005, 1.2), (0.021, 0.6), (0.071, 2.6)]),
+    ("drift is taken at the last event that arrived, with or without an error of its own",
+     [0, 300, 1500, 1500, None, 2900],
+     [(1, 1, 1, 0.3), (2, 6, 5, 1.2), (3, 6, 0, 0.0)], 2.9,
+     [(0.0, 0.0), (0.001, 0.3), (0.006, 1.5), (0.006, 1.5), (0.072, 2.9)]),
+    ("drift is taken at the last event that arrived",
+     [0, 300, 1500, 1500, 900, None],
+     [(1, 1, 1, 0.3), (2, 6, 5, 1.2), (3, 6, 0, 0.0), (4, 22, 16, -0.6)], 0.9,
+     [(0.0, 0.0), (0.001, 0.3), (0.006, 1.5), (0.006, 1.5), (0.022, 0.9)]),
+]
+
+
+class TimingTest(unittest.TestCase):
+    def assertPairsClose(self, actual, expected):
+        self.assertEqual(len(actual), len(expected), actual)
+        for got, want in zip(actual, expected):
+            self.assertEqual(len(got), len(want))
+            for a, b in zip(got, want):
+                self.assertAlmostEqual(a, b, places=9, msg="%r != %r" % (got, want))
+
+    def test_timing_errors_are_arrival_gap_minus_recorded_pause(self):
+        for description, delays, rows, drift, _ in TIMING_CASES:
+            with self.subTest(description):
+                got_rows, got_drift = bench.timing_errors(SCRIPT, arrivals_with(delays))
+                self.assertPairsClose(got_rows, rows)
+                self.assertAlmostEqual(got_drift, drift, places=9)
+
+    def test_drift_curve_follows_every_arrived_event(self):
+        for description, delays, _, drift, curve in TIMING_CASES:
+            with self.subTest(description):
+                got = bench.drift_curve(SCRIPT, arrivals_with(delays))
+                self.assertPairsClose(got, curve)
+                self.assertAlmostEqual(got[-1][1], drift, places=9)
+
+
+class FidelityFiguresTest(unittest.TestCase):
+    def test_first_pause_error_is_kept_apart_from_the_rest(self):
+        delays = [0, 10000, 10500, 10500, 10200, 11000]
+        figures, rows, curve = bench.fidelity_figures(SCRIPT, [arrival(i, d) for i, d in enumerate(delays)])
+        self.assertEqual((figures["arrived"], figures["events"]), (6, 6))
+        self.assertAlmostEqual(figures["first_pause_error_ms"], 10.0)
+        error = figures["error_ms"]
+        self.assertEqual(error["count"], 5)
+        self.assertAlmostEqual(error["median"], 0.5)
+        self.assertAlmostEqual(error["p99"], 10.0)
+        self.assertAlmostEqual(error["max"], 10.0)
+        after = figures["error_ms_after_first_pause"]
+        self.assertEqual(after["count"], 4)
+        self.assertAlmostEqual(after["median"], 0.4)
+        self.assertAlmostEqual(after["max"], 0.8)
+        self.assertAlmostEqual(figures["mean_signed_error_ms"], 2.2)
+        self.assertAlmostEqual(figures["drift_ms"], 11.0)
+        self.assertEqual(list(figures["median_error_by_pause_ms"]), ["0", "1", "5", "16", "50"])
+        for pause, value in (("0", 0.0), ("1", 10.0), ("5", 0.5), ("16", 0.3), ("50", 0.8)):
+            self.assertAlmostEqual(figures["median_error_by_pause_ms"][pause], value)
+            self.assertAlmostEqual(figures["p99_error_by_pause_ms"][pause], value)
+        self.assertEqual([r[0] for r in rows], [1, 2, 3, 4, 5])
+        self.assertEqual(len(curve), 6)
+
+    def test_counts_of_the_alignment_pass_through(self):
+        foreign = [Record("WM_MOUSEMOVE", (k, 1), due_us(3) + 500 + k) for k in range(1, 6)]
+        records = ([arrival(0), arrival(2, 300), Record("WM_MOUSEMOVE", (300, 100), due_us(2) + 2000),
+                    Record("WM_LBUTTONDOWN", (290, 100), due_us(3) + 400)] + foreign + [arrival(5)])
+        figures, rows, _ = bench.fidelity_figures(SCRIPT, records)
+        self.assertEqual(figures["arrived"], 4)
+        self.assertEqual(figures["coalesced_moves"], 1)
+        self.assertEqual(figures["lost_buttons"], 1)
+        self.assertEqual(figures["repeated_moves"], 1)
+        self.assertEqual(figures["position_errors"], 6)
+        self.assertEqual(figures["extra_examples"], ["WM_LBUTTONDOWN at (290, 100) instead of (300, 100)"] +
+                         ["WM_MOUSEMOVE at (%d, 1)" % k for k in range(1, 5)])
+        # Event 1 never arrived, so there is no first pause to set apart.
+        self.assertIsNone(figures["first_pause_error_ms"])
+        self.assertEqual([r[0] for r in rows], [3])
+        self.assertAlmostEqual(rows[0][3], 0.1)
+        self.assertEqual(figures["error_ms_after_first_pause"], figures["error_ms"])
+        self.assertEqual(figures["error_ms"]["count"], 1)
+
+    def test_only_the_first_event_arriving_gives_empty_figures(self):
+        figures, rows, curve = bench.fidelity_figures(SCRIPT, [arrival(0)])
+        self.assertEqual(rows, [])
+        self.assertEqual(curve, [(0.0, 0.0)])
+        self.assertEqual(figures["arrived"], 1)
+        self.assertIsNone(figures["first_pause_error_ms"])
+        self.assertIsNone(figures["mean_signed_error_ms"])
+        self.assertEqual(figures["error_ms"], {"median": None, "p99": None, "max": None, "count": 0})
+        self.assertEqual(figures["drift_ms"], 0.0)
+        self.assertEqual(figures["coalesced_moves"] + figures["lost_buttons"], 5)
+
+    def test_a_first_event_that_never_arrived_is_an_error(self):
+        figures, rows, curve = bench.fidelity_figures(SCRIPT, [arrival(i) for i in range(1, 6)])
+        self.assertIn("error", figures)
+        self.assertNotIn("error_ms", figures)
+        self.assertEqual((rows, curve), ([], []))
+
+
+class StatisticsTest(unittest.TestCase):
+    def test_percentile_is_nearest_rank(self):
+        hundred = list(range(100, 0, -1))
+        for values, fraction, expected in (([], 0.5, None), ([7], 0.99, 7), ([3, 1, 2], 0.5, 2),
+                                           ([4, 1, 3, 2], 0.5, 2), ([4, 1, 3, 2], 0.25, 1), ([4, 1, 3, 2], 0.26, 2),
+                                           ([4, 1, 3, 2], 1.0, 4), ([4, 1, 3, 2], 0.0, 1), (hundred, 0.99, 99),
+                                           (hundred, 0.995, 100), (list(range(1, 201)), 0.99, 198),
+                                           (list(range(1, 1001)), 0.995, 995)):
+            with self.subTest(values=values[:5], fraction=fraction):
+                self.assertEqual(bench.percentile(values, fraction), expected)
+
+    def test_spread_of_values_and_of_nothing(self):
+        self.assertEqual(bench.spread([]), {"median": None, "p99": None, "max": None, "count": 0})
+        self.assertEqual(bench.spread([3, 10, 1, 2]), {"median": 2.5, "p99": 10, "max": 10, "count": 4})
+        self.assertEqual(bench.spread([-4, 2, 1]), {"median": 1, "p99": 2, "max": 2, "count": 3})
+
+    def test_ratio_handles_missing_and_zero_references(self):
+        for value, reference, expected in ((None, 2.0, None), (2.0, None, None), (0, 0, 1.0), (0.0, 0.0, 1.0),
+                                           (3.0, 0, None), (3.0, 2.0, 1.5), (0, 2.0, 0.0), (-3.0, 2.0, -1.5)):
+            with self.subTest(value=value, reference=reference):
+                self.assertEqual(bench.ratio(value, reference), expected)
+
+
+CROWDED_SIDE = 30
+
+
+class CrowdedRandom(random.Random):
+    """Draws points from a 30 x 30 corner only, so that repeated and neighbouring points come up
+    all the time and the script has to turn them down."""
+
+    def randint(self, a, b):
+        return super().randint(a, min(b, a + CROWDED_SIDE - 1))
+
+
+class FidelityScriptTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scripts = {"10 s": (10, bench.fidelity_script(10)), "60 s": (60, bench.fidelity_script(60))}
+        with mock.patch.object(bench.random, "Random", CrowdedRandom):
+            cls.scripts["10 s, crowded draws"] = (10, bench.fidelity_script(10))
+
+    def each_script(self):
+        for label, (_, events) in self.scripts.items():
+            with self.subTest(label):
+                yield events
+
+    def test_crowded_draws_reach_the_script(self):
+        left, top = bench.SAFE_AREA[:2]
+        events = self.scripts["10 s, crowded draws"][1]
+        self.assertTrue(all(left <= e.x < left + CROWDED_SIDE and top <= e.y < top + CROWDED_SIDE for e in events))
+
+    def test_script_is_the_same_for_a_seed_and_differs_between_seeds(self):
+        three = script_tuples(bench.fidelity_script(10, seed=3))
+        self.assertEqual(script_tuples(bench.fidelity_script(10, seed=3)), three)
+        self.assertNotEqual(script_tuples(bench.fidelity_script(10, seed=4)), three)
+        self.assertEqual(script_tuples(self.scripts["10 s"][1]), script_tuples(bench.fidelity_script(10, seed=7)))
+
+    def test_every_move_goes_to_a_fresh_point_away_from_the_last(self):
+        for events in self.each_script():
+            moves = [(e.x, e.y) for e in events if e.kind == "move"]
+            self.assertEqual(len(set(moves)), len(moves))
+            for a, b in zip(moves, moves[1:]):
+                self.assertGreater(abs(a[0] - b[0]) + abs(a[1] - b[1]), 10, (a, b))
+
+    def test_button_events_are_at_the_point_of_the_move_before(self):
+        for events in self.each_script():
+            self.assertEqual(events[0].kind, "move")
+            point = None
+            for event in events:
+                if event.kind == "move":
+                    point = (event.x, event.y)
+                else:
+                    self.assertEqual((event.x, event.y), point)
+
+    def test_presses_and_releases_pair_up_per_button(self):
+        for events in self.each_script():
+            held = {"l": False, "r": False}
+            sides = set()
+            for index, event in enumerate(events):
+                if event.kind == "move":
+                    self.assertFalse(any(held.values()), "move %d while a button is down" % index)
+                    continue
+                side, down = event.kind[0], event.kind.endswith("down")
+                sides.add(side)
+                self.assertIn(event.kind, ("ldown", "lup", "rdown", "rup"))
+                self.assertNotEqual(held[side], down, "event %d: %s" % (index, event.kind))
+                held[side] = down
+            self.assertEqual(held, {"l": False, "r": False})
+            self.assertEqual(sides, {"l", "r"})
+
+    def test_pauses_never_go_back_and_zero_only_before_buttons(self):
+        for events in self.each_script():
+            for previous, event in zip(events, events[1:]):
+                self.assertGreaterEqual(event.time, previous.time)
+                if event.time == previous.time:
+                    self.assertNotEqual(event.kind, "move", "0 ms pause before the move at %d ms" % event.time)
+
+    def test_points_stay_inside_the_safe_area(self):
+        left, top, right, bottom = bench.SAFE_AREA
+        for events in self.each_script():
+            for event in events:
+                self.assertTrue(left <= event.x <= right and top <= event.y <= bottom, (event.x, event.y))
+
+    def test_pause_counts_follow_the_mix(self):
+        for label, (duration, events) in self.scripts.items():
+            with self.subTest(label):
+                counts = collections.Counter(b.time - a.time for a, b in zip(events, events[1:]))
+                self.assertEqual(dict(counts), bench.pause_mix(duration))
+                self.assertEqual(len(events), 1 + sum(bench.pause_mix(duration).values()))
+
+    def test_pause_mix_scales_the_minute_mix_with_a_floor(self):
+        minute = {0: 200, 1: 300, 5: 300, 16: 250, 50: 200, 250: 80, 1000: 24}
+        self.assertEqual(bench.pause_mix(60), minute)
+        self.assertEqual(bench.pause_mix(30), {0: 100, 1: 150, 5: 150, 16: 125, 50: 100, 250: 40, 1000: 12})
+        self.assertEqual(bench.pause_mix(1), {0: 4, 1: 5, 5: 5, 16: 4, 50: 4, 250: 4, 1000: 4})
+
+
+LEFT_CLICK = [Event("move", 100, 200, 100), Event("ldown", 100, 200, 100), Event("lup", 100, 200, 116),
+              Event("move", 300, 400, 1116)]
+RIGHT_CLICK = [Event("move", 640, 480, 100), Event("rdown", 640, 480, 101), Event("rup", 640, 480, 351)]
+
+
+class PeerFilesTest(unittest.TestCase):
+    def test_xdotool_file_sleeps_the_pause_before_each_command(self):
+        # Seconds with millisecond digits, and no sleep at all for a 0 ms pause.
+        self.assertEqual(bench.xdotool_script(LEFT_CLICK).split("\n"),
+                         ["mousemove 100 200", "mousedown 1", "sleep 0.016", "mouseup 1", "sleep 1.000",
+                          "mousemove 300 400", ""])
+        self.assertEqual(bench.xdotool_script(RIGHT_CLICK).split("\n"),
+                         ["mousemove 640 480", "sleep 0.001", "mousedown 3", "sleep 0.250", "mouseup 3", ""])
+
+    def test_cnee_session_starts_at_the_parking_corner_with_script_times(self):
+        # MotionNotify (6) with x and y; ButtonPress (4) and ButtonRelease (5) with the X button
+        # (1 left, 3 right); the last field is the time in ms.
+        park = "0,6,%d,%d,0,0,0,0" % bench.PARK
+        self.assertEqual(bench.cnee_session(LEFT_CLICK).split("\n"),
+                         [park, "0,6,100,200,0,0,0,100", "0,4,0,0,1,0,0,100", "0,5,0,0,1,0,0,116",
+                          "0,6,300,400,0,0,0,1116", ""])
+        self.assertEqual(bench.cnee_session(RIGHT_CLICK).split("\n"),
+                         [park, "0,6,640,480,0,0,0,100", "0,4,0,0,3,0,0,101", "0,5,0,0,3,0,0,351", ""])
+
+
+class HelpersTest(unittest.TestCase):
+    def test_is_subsequence_keeps_order(self):
+        for part, whole, expected in (([], [1, 2], True), ([], [], True), ([1, 3], [1, 2, 3], True),
+                                      ([1, 2, 3], [1, 2, 3], True), ([3, 1], [1, 2, 3], False),
+                                      ([1, 1], [1, 2], False), ([1, 1], [1, 2, 1], True), ([2], [], False),
+                                      ([(1, 2)], [(2, 1), (1, 2)], True), ([4], [1, 2, 3], False)):
+            with self.subTest(part=part, whole=whole):
+                self.assertIs(bench.is_subsequence(part, whole), expected)
+
+    def test_nice_ticks_examples(self):
+        self.assertEqual(bench.nice_ticks(0, 10, 8), [0, 2, 4, 6, 8, 10])
+        self.assertEqual(bench.nice_ticks(-2.0, 5.5, 6), [-2, 0, 2, 4])
+        self.assertEqual(bench.nice_ticks(0, 60, 12), [0, 10, 20, 30, 40, 50, 60])
+        self.assertEqual(bench.nice_ticks(0, 30, 8), [0, 5, 10, 15, 20, 25, 30])
+        self.assertEqual(bench.nice_ticks(0, 300, 8), [0, 50, 100, 150, 200, 250, 300])
+        self.assertEqual(bench.nice_ticks(-300, 700, 8), [-200, 0, 200, 400, 600])
+
+    def test_nice_ticks_cover_the_range_in_round_steps(self):
+        for low, high, most in ((0, 10, 8), (-2.0, 5.5, 6), (-2.0, 275.3, 6), (-1.05, 1.05, 8), (-1.05, 641.7, 8),
+                                (-272.2, 1100.4, 8), (0, 59.8, 12), (0, 3.7, 12), (-2.0, 5.0, 6), (0, 12345, 8)):
+            with self.subTest(low=low, high=high, most=most):
+                ticks = bench.nice_ticks(low, high, most)
+                self.assertGreaterEqual(len(ticks), 2)
+                self.assertLessEqual(len(ticks), most + 1)
+                step = ticks[1] - ticks[0]
+                for a, b in zip(ticks, ticks[1:]):
+                    self.assertAlmostEqual(b - a, step)
+                mantissa = step / 10 ** math.floor(math.log10(step))
+                self.assertIn(round(mantissa, 9), (1, 2, 5))
+                self.assertGreaterEqual(ticks[0], low)
+                self.assertLessEqual(ticks[-1], high)
+                self.assertLess(ticks[0] - low, step)
+                self.assertLess(high - ticks[-1], step)
+                for tick in ticks:
+                    self.assertAlmostEqual(tick / step, round(tick / step))
+                if low <= 0 <= high:
+                    self.assertIn(0, ticks)
+
+    def test_markdown_table_has_header_alignment_and_one_line_per_row(self):
+        rows = [("Replay drift", "1.0", "2.0", "0.50", "ms"), ("Counts", "1 / 2", "", "", "count")]
+        self.assertEqual(bench.markdown_table(rows),
+                         "| Measure | Pelagon | Reference | Ratio | Unit |\n"
+                         "|---|---:|---:|---:|---|\n"
+                         "| Replay drift | 1.0 | 2.0 | 0.50 | ms |\n"
+                         "| Counts | 1 / 2 |  |  | count |\n")
+        self.assertEqual(bench.markdown_table([]),
+                         "| Measure | Pelagon | Reference | Ratio | Unit |\n|---|---:|---:|---:|---|\n")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -49,6 +49,10 @@ SystemReplayEnvironment::SystemReplayEnvironment() {
                                        TIMER_ALL_ACCESS);
     if (m_timer == nullptr) m_raisedTimerResolution = ::timeBeginPeriod(1) == TIMERR_NOERROR;
     m_optedOutOfThrottling = HonourTimerResolution(true);
+    // A thread's first call into the window system sets it up for input; under Wine that
+    // opens the thread's own display connection, about 20 ms. Paying it here keeps it out of
+    // the first recorded pause. The lookup itself changes nothing.
+    ::MapVirtualKeyW(VK_ESCAPE, MAPVK_VK_TO_VSC);
 }
 
 SystemReplayEnvironment::~SystemReplayEnvironment() {

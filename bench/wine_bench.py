@@ -897,6 +897,12 @@ def table_rows(results):
                                abs_or_none(theirs["first_pause_error_ms"]))), "ms"))
         rows.append(("Replay drift at the end (vs %s)" % peer, fmt(mine["drift_ms"], 1), fmt(theirs["drift_ms"], 1),
                      fmt(ratios.get("drift")), "ms"))
+    best = fidelity.get("xdotool", {})
+    if "median_error_by_pause_ms" in mine and "median_error_by_pause_ms" in best:
+        for pause, value in mine["median_error_by_pause_ms"].items():
+            theirs = best["median_error_by_pause_ms"].get(pause)
+            rows.append(("Replay timing error, median for %s ms pauses (vs xdotool)" % pause, fmt(value),
+                         fmt(theirs), fmt(ratio(value, theirs)), "ms"))
     for name in ("pelagon", "xdotool", "cnee"):
         figures = fidelity.get(name, {})
         if "error_ms" in figures:
@@ -1063,6 +1069,18 @@ def svg_plot(errors, curves, path, title):
 # ---------------------------------------------------------------------------------------------
 
 
+def set_target_managed(managed):
+    """Wine moves the X pointer along with SetCursorPos only while a managed window is under it,
+    and that window's program then feeds the motion back in as a move of its own, up to about 10 ms
+    later, which can put the cursor back on an earlier point for a moment. Windows has no such
+    echo, so the measurements run over an unmanaged target (the session makes it managed for the
+    caption tests). Programs read the setting when they start."""
+    code, _, err = harness.session().run_wine("reg", ["add", r"HKCU\Software\Wine\AppDefaults\TargetWindow.exe\X11 Driver",
+                                                      "/v", "Managed", "/d", "Y" if managed else "N", "/f"], timeout=60)
+    if code != 0:
+        raise HarnessError("could not set Managed for the target: %s" % err.strip()[:300])
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--session", required=True)
@@ -1073,6 +1091,9 @@ def main():
     parser.add_argument("--moves", type=int, default=10000, help="moves in the capture burst")
     parser.add_argument("--clicks", type=int, default=100, help="clicks after the burst")
     args = parser.parse_args()
+    if args.duration < 5:
+        # Shorter mixes cannot hold the script's clicks.
+        parser.error("--duration must be at least 5 seconds")
 
     os.environ["PELAGON_BUILD_DIR"] = os.path.abspath(args.build)
     os.environ["PELAGON_SESSION_ENV"] = os.path.abspath(args.session)
@@ -1090,6 +1111,7 @@ def main():
 
     results = {"date": time.strftime("%Y-%m-%d %H:%M:%S %Z"), "load_average_at_start": os.getloadavg(),
                "cpus": os.cpu_count(), "duration_setting_s": args.duration}
+    set_target_managed(False)
     target = harness.start_target(os.path.join(work, "target.log"), output_dir=work)
     try:
         product = harness.pelagon_exe()

@@ -29,8 +29,8 @@ bench_build() {
     -DCMAKE_TOOLCHAIN_FILE="$PELAGON_ROOT/cmake/mingw-w64-x86_64.cmake" "$@" >/dev/null
   cmake --build "$dir" -j 2 --target "${targets[@]}"
 }
-echo "== building Pelagon, TargetWindow and WinProbe in $PRODUCT"
-targets=(Pelagon TargetWindow WinProbe)
+echo "== building Pelagon and the test tools in $PRODUCT"
+targets=(Pelagon TargetWindow WinProbe PlacementCost)
 bench_build "$PRODUCT" -DPELAGON_DIAGNOSTICS=OFF
 echo "== building the diagnostic Pelagon in $DIAGNOSTIC"
 targets=(Pelagon)

@@ -808,6 +808,16 @@ def xdotool_dense_reference(target, events, work):
     return figures
 
 
+def measure_placement(rounds=10):
+    """What SetCursorPos costs a fresh thread, first and later, with and without the set-up lookup
+    the playback thread makes before its clock starts (tests/tools/PlacementCost)."""
+    exe = os.path.join(harness.build_dir(), "tests", "tools", "PlacementCost.exe")
+    code, out, err = harness.session().run_wine(exe, [rounds, 400, 400], timeout=120)
+    if code != 0:
+        return {"error": "PlacementCost exited with %d: %s" % (code, " ".join(err.split())[:300])}
+    return json.loads(out.strip().splitlines()[-1])
+
+
 def measure_cost(pelagon, target, long_events, dense_events, work):
     server = wineserver_pid()
     figures = {}
@@ -932,6 +942,14 @@ def table_rows(results):
         if "hook_to_target_us" in capture:
             rows.append(("Hook call to target message, median",
                          fmt(capture["hook_to_target_us"]["median"], 0), "", "", "us"))
+    placement = results.get("placement", {})
+    if "first_ms" in placement:
+        rows.append(("SetCursorPos on a new thread, first call (vs later calls)", fmt(placement["first_ms"]),
+                     fmt(placement["later_ms"]), fmt(ratio(placement["first_ms"], placement["later_ms"])), "ms"))
+        rows.append(("SetCursorPos on a new thread, first call after the set-up lookup (vs later calls)",
+                     fmt(placement["first_after_set_up_ms"]), fmt(placement["later_ms"]),
+                     fmt(ratio(placement["first_after_set_up_ms"], placement["later_ms"])), "ms"))
+        rows.append(("The set-up lookup itself", fmt(placement["set_up_ms"]), "", "", "ms"))
     cost = results.get("cost", {})
     if "long_pauses" in cost:
         rows.append(("Playback CPU while waiting long pauses (vs 1 ms sleep loop)",
@@ -1114,6 +1132,8 @@ def main():
     set_target_managed(False)
     target = harness.start_target(os.path.join(work, "target.log"), output_dir=work)
     try:
+        note("timing cursor placement on fresh threads")
+        results["placement"] = measure_placement()
         product = harness.pelagon_exe()
         pelagon = Pelagon(product, work)
         try:

@@ -30,14 +30,7 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import harness  # noqa: E402
-from harness import HarnessError  # noqa: E402
-
-MAIN_TITLE = "Pelagon"
-LIST_ID = 1001
-NAME_BOX_ID = 1152
-MESSAGE_TEXT_ID = 0xFFFF
-LOADED = "Mouse events loaded successfully"
-SAVED = "Mouse events saved successfully"
+from harness import HarnessError, LIST_ID, LOADED, MAIN_TITLE, MESSAGE_TEXT_ID, NAME_BOX_ID, SAVED  # noqa: E402
 
 # Input stays above this line: the click-through caption sits at the bottom of the screen.
 SAFE_AREA = (40, 40, 1240, 860)
@@ -300,13 +293,7 @@ class Pelagon:
     def __init__(self, exe, output_dir):
         os.environ["PELAGON_EXE"] = exe
         self.program = harness.start_pelagon(output_dir=output_dir)
-        self.main = harness.wait_until(self._main_dialog, 60, "Pelagon's main dialog", step=0.1)
-
-    def _main_dialog(self):
-        for window in harness.find_windows(title=MAIN_TITLE, cls="#32770"):
-            if window["owner"] in ("0x0", "0") and window["enabled"]:
-                return window
-        return None
+        self.main = harness.wait_until(harness.main_dialog, 60, "Pelagon's main dialog", step=0.1)
 
     def state(self):
         for window in harness.windows():
@@ -496,39 +483,35 @@ def park_pointer():
     harness.move_to(*PARK)
 
 
-def replay_xdotool(target, events, work):
-    path = os.path.join(work, "fidelity.xdo")
+def replay_peer(target, events, path, text, command):
+    """Writes a peer's input file, plays it from the parked pointer and returns the target's
+    messages meanwhile, or None and why it failed."""
     with open(path, "w") as handle:
-        handle.write(xdotool_script(events))
+        handle.write(text)
     park_pointer()
     time.sleep(0.3)
     mark = len(target.records())
     span = (events[-1].time - events[0].time) / 1000.0
-    code, _, err, wall = run_peer(["xdotool", path], timeout=span * 3 + 60)
+    code, _, err, _ = run_peer(command, timeout=span * 3 + 60)
     if code != 0:
-        return None, "xdotool exited with %d: %s" % (code, err.strip()[:300])
+        return None, "%s exited with %d: %s" % (command[0], code, err.strip()[:300])
     time.sleep(0.5)
     return target.records()[mark:], None
 
 
+def replay_xdotool(target, events, work):
+    path = os.path.join(work, "fidelity.xdo")
+    return replay_peer(target, events, path, xdotool_script(events), ["xdotool", path])
+
+
 def replay_cnee(target, events, work):
     path = os.path.join(work, "fidelity.xns")
-    with open(path, "w") as handle:
-        handle.write(cnee_session(events))
-    park_pointer()
-    time.sleep(0.3)
-    mark = len(target.records())
-    span = (events[-1].time - events[0].time) / 1000.0
     # Without --force-core-replay cnee 3.19 reads core events as XInput master events and skips
     # them; -ns turns off its synchronisation with recorded protocol data, which a hand-written
     # session does not have.
     # Its option parser takes the argument after -fn for a value of its own, so -fn goes last.
     command = ["cnee", "--replay", "-f", path, "-ns", "--force-core-replay", "-e", os.path.join(work, "cnee.err"), "-fn"]
-    code, _, err, wall = run_peer(command, timeout=span * 3 + 60)
-    if code != 0:
-        return None, "cnee exited with %d: %s" % (code, err.strip()[:300])
-    time.sleep(0.5)
-    return target.records()[mark:], None
+    return replay_peer(target, events, path, cnee_session(events), command)
 
 
 def wait_arrival(target, event, mark, timeout, step=0.2):

@@ -403,6 +403,26 @@ def centre(rect):
     return (left + right) // 2, (top + bottom) // 2
 
 
+# Pelagon's windows as the tests and the benchmark find them: the main dialog's title and script
+# list, the file dialogs' name box, the message boxes' text and the outcomes they report.
+MAIN_TITLE = "Pelagon"
+LIST_ID = 1001
+NAME_BOX_ID = 1152
+MESSAGE_TEXT_ID = 0xFFFF
+LOADED = "Mouse events loaded successfully"
+SAVED = "Mouse events saved successfully"
+LOAD_FAILED = "Failed to load mouse events"
+
+
+def main_dialog():
+    """Pelagon's main dialog when it is up and enabled, else None. Its message boxes share its
+    title and class but have it as their owner."""
+    for window in find_windows(title=MAIN_TITLE, cls="#32770"):
+        if window["owner"] in ("0x0", "0") and window["enabled"]:
+            return window
+    return None
+
+
 # ---------------------------------------------------------------------------------------------
 # X input
 

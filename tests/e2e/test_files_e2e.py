@@ -8,16 +8,8 @@ import subprocess
 import time
 
 import harness
-from harness import E2ETestCase, HarnessError
-
-MAIN_TITLE = "Pelagon"
-LIST_ID = 1001
-NAME_BOX_ID = 1152
-MESSAGE_TEXT_ID = 0xFFFF
-
-LOADED = "Mouse events loaded successfully"
-SAVED = "Mouse events saved successfully"
-LOAD_FAILED = "Failed to load mouse events"
+from harness import (E2ETestCase, HarnessError, LIST_ID, LOAD_FAILED, LOADED, MAIN_TITLE, MESSAGE_TEXT_ID,
+                     NAME_BOX_ID, SAVED)
 
 # Two scripts of plain moves (nothing gets clicked when one is played); their last events end
 # at different places, so where the cursor stops tells which script is current.
@@ -79,15 +71,8 @@ class FilesEndToEnd(E2ETestCase):
         self.controls = harness.children(self.main)
 
     def wait_main(self, timeout=30):
-        """The main dialog: the unowned "Pelagon" window, enabled again."""
-        deadline = time.monotonic() + timeout
-        while True:
-            for window in harness.find_windows(title=MAIN_TITLE, cls="#32770"):
-                if window["owner"] in ("0x0", "0") and window["enabled"]:
-                    return window
-            if time.monotonic() > deadline:
-                raise HarnessError("the main dialog is not up and enabled")
-            time.sleep(0.1)
+        """The main dialog, enabled again."""
+        return harness.wait_until(harness.main_dialog, timeout, "the main dialog up and enabled", step=0.1)
 
     def boxes(self):
         return [w for w in harness.find_windows(title=MAIN_TITLE, cls="#32770") if w["owner"] == self.main["hwnd"]]

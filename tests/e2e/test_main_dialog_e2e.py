@@ -6,12 +6,11 @@ import os
 import time
 
 import harness
-from harness import E2ETestCase
+from harness import E2ETestCase, LIST_ID
 
 WM_CLOSE = 0x0010
 WM_SYSCOMMAND = 0x0112
 IDM_ABOUTBOX = 0x0010
-LIST_ID = 1001
 
 VISIBLE_TEXTS = ["Quit", "Record new Mouse script", "Selected Script", "Random Script", "Save", "Load",
                  "Clear All", "Delete", "(Stop with ESC)", "Play once", "pelagon.example.com"]

@@ -13,8 +13,8 @@ import tempfile
 import time
 
 import harness
-from harness import E2ETestCase, HarnessError
-from test_recording_e2e import (LIST_ID, buttons, escape_presses, expected_buttons, record_script,
+from harness import E2ETestCase, HarnessError, LIST_ID
+from test_recording_e2e import (buttons, escape_presses, expected_buttons, record_script,
                                 screen_state, screenshot_caption, start_pelagon, wait_caption, wait_dialog_back,
                                 window_state)
 

@@ -11,10 +11,7 @@ test_playback_e2e.py.
 import time
 
 import harness
-from harness import E2ETestCase, HarnessError
-
-MAIN_TITLE = "Pelagon"
-LIST_ID = 1001
+from harness import E2ETestCase, HarnessError, LIST_ID, MAIN_TITLE
 RECORD_TEXT = "Record new Mouse script"
 VK_ESCAPE = 27
 BUTTON_MESSAGES = {"WM_LBUTTONDOWN", "WM_LBUTTONUP", "WM_RBUTTONDOWN", "WM_RBUTTONUP"}

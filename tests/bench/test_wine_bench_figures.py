@@ -16,8 +16,11 @@ from unittest import mock
 
 sys.path.insert(0, os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench")))
 
-import wine_bench as bench  # noqa: E402
-from wine_bench import Event  # noqa: E402
+import wine_capture as capture  # noqa: E402
+import wine_fidelity as fidelity  # noqa: E402
+import wine_report as report  # noqa: E402
+import wine_shared as shared  # noqa: E402
+from wine_shared import Event  # noqa: E402
 
 # What TargetWindow's log gives align(): the message, where it was on the screen, when (us).
 Record = collections.namedtuple("Record", "name screen_position time_us")
@@ -35,7 +38,7 @@ def due_us(index, events=SCRIPT):
 def arrival(index, late_us=0, events=SCRIPT):
     """The message an event causes, late_us after its schedule."""
     event = events[index]
-    return Record(bench.MESSAGES[event.kind], (event.x, event.y), due_us(index, events) + late_us)
+    return Record(shared.MESSAGES[event.kind], (event.x, event.y), due_us(index, events) + late_us)
 
 
 def arrivals_with(delays_us):
@@ -109,7 +112,7 @@ class AlignTest(unittest.TestCase):
     def test_align_pairs_events_with_their_messages(self):
         for description, records, arrivals, coalesced, lost, repeats, extra in ALIGN_CASES:
             with self.subTest(description):
-                aligned = bench.align(SCRIPT, records)
+                aligned = shared.align(SCRIPT, records)
                 self.assertTrue(aligned["started"])
                 self.assertEqual(aligned["arrivals"], arrivals)
                 self.assertEqual(aligned["coalesced_moves"], coalesced)
@@ -124,7 +127,7 @@ class AlignTest(unittest.TestCase):
                                       [Record("WM_LBUTTONDOWN", (100, 100), START_US)] +
                                       [arrival(i) for i in range(1, 6)])):
             with self.subTest(description):
-                aligned = bench.align(SCRIPT, records)
+                aligned = shared.align(SCRIPT, records)
                 self.assertFalse(aligned["started"])
                 self.assertEqual(aligned["arrivals"], [None] * len(SCRIPT))
                 self.assertEqual((aligned["coalesced_moves"], aligned["lost_buttons"], aligned["repeats"]), (0, 0, 0))
@@ -172,14 +175,14 @@ class TimingTest(unittest.TestCase):
     def test_timing_errors_are_arrival_gap_minus_recorded_pause(self):
         for description, delays, rows, drift, _ in TIMING_CASES:
             with self.subTest(description):
-                got_rows, got_drift = bench.timing_errors(SCRIPT, arrivals_with(delays))
+                got_rows, got_drift = fidelity.timing_errors(SCRIPT, arrivals_with(delays))
                 self.assertPairsClose(got_rows, rows)
                 self.assertAlmostEqual(got_drift, drift, places=9)
 
     def test_drift_curve_follows_every_arrived_event(self):
         for description, delays, _, drift, curve in TIMING_CASES:
             with self.subTest(description):
-                got = bench.drift_curve(SCRIPT, arrivals_with(delays))
+                got = fidelity.drift_curve(SCRIPT, arrivals_with(delays))
                 self.assertPairsClose(got, curve)
                 self.assertAlmostEqual(got[-1][1], drift, places=9)
 
@@ -187,7 +190,7 @@ class TimingTest(unittest.TestCase):
 class FidelityFiguresTest(unittest.TestCase):
     def test_first_pause_error_is_kept_apart_from_the_rest(self):
         delays = [0, 10000, 10500, 10500, 10200, 11000]
-        figures, rows, curve = bench.fidelity_figures(SCRIPT, [arrival(i, d) for i, d in enumerate(delays)])
+        figures, rows, curve = fidelity.fidelity_figures(SCRIPT, [arrival(i, d) for i, d in enumerate(delays)])
         self.assertEqual((figures["arrived"], figures["events"]), (6, 6))
         self.assertAlmostEqual(figures["first_pause_error_ms"], 10.0)
         error = figures["error_ms"]
@@ -212,7 +215,7 @@ class FidelityFiguresTest(unittest.TestCase):
         foreign = [Record("WM_MOUSEMOVE", (k, 1), due_us(3) + 500 + k) for k in range(1, 6)]
         records = ([arrival(0), arrival(2, 300), Record("WM_MOUSEMOVE", (300, 100), due_us(2) + 2000),
                     Record("WM_LBUTTONDOWN", (290, 100), due_us(3) + 400)] + foreign + [arrival(5)])
-        figures, rows, _ = bench.fidelity_figures(SCRIPT, records)
+        figures, rows, _ = fidelity.fidelity_figures(SCRIPT, records)
         self.assertEqual(figures["arrived"], 4)
         self.assertEqual(figures["coalesced_moves"], 1)
         self.assertEqual(figures["lost_buttons"], 1)
@@ -228,7 +231,7 @@ class FidelityFiguresTest(unittest.TestCase):
         self.assertEqual(figures["error_ms"]["count"], 1)
 
     def test_only_the_first_event_arriving_gives_empty_figures(self):
-        figures, rows, curve = bench.fidelity_figures(SCRIPT, [arrival(0)])
+        figures, rows, curve = fidelity.fidelity_figures(SCRIPT, [arrival(0)])
         self.assertEqual(rows, [])
         self.assertEqual(curve, [(0.0, 0.0)])
         self.assertEqual(figures["arrived"], 1)
@@ -239,7 +242,7 @@ class FidelityFiguresTest(unittest.TestCase):
         self.assertEqual(figures["coalesced_moves"] + figures["lost_buttons"], 5)
 
     def test_a_first_event_that_never_arrived_is_an_error(self):
-        figures, rows, curve = bench.fidelity_figures(SCRIPT, [arrival(i) for i in range(1, 6)])
+        figures, rows, curve = fidelity.fidelity_figures(SCRIPT, [arrival(i) for i in range(1, 6)])
         self.assertIn("error", figures)
         self.assertNotIn("error_ms", figures)
         self.assertEqual((rows, curve), ([], []))
@@ -254,18 +257,18 @@ class StatisticsTest(unittest.TestCase):
                                            (hundred, 0.995, 100), (list(range(1, 201)), 0.99, 198),
                                            (list(range(1, 1001)), 0.995, 995)):
             with self.subTest(values=values[:5], fraction=fraction):
-                self.assertEqual(bench.percentile(values, fraction), expected)
+                self.assertEqual(shared.percentile(values, fraction), expected)
 
     def test_spread_of_values_and_of_nothing(self):
-        self.assertEqual(bench.spread([]), {"median": None, "p99": None, "max": None, "count": 0})
-        self.assertEqual(bench.spread([3, 10, 1, 2]), {"median": 2.5, "p99": 10, "max": 10, "count": 4})
-        self.assertEqual(bench.spread([-4, 2, 1]), {"median": 1, "p99": 2, "max": 2, "count": 3})
+        self.assertEqual(shared.spread([]), {"median": None, "p99": None, "max": None, "count": 0})
+        self.assertEqual(shared.spread([3, 10, 1, 2]), {"median": 2.5, "p99": 10, "max": 10, "count": 4})
+        self.assertEqual(shared.spread([-4, 2, 1]), {"median": 1, "p99": 2, "max": 2, "count": 3})
 
     def test_ratio_handles_missing_and_zero_references(self):
         for value, reference, expected in ((None, 2.0, None), (2.0, None, None), (0, 0, 1.0), (0.0, 0.0, 1.0),
                                            (3.0, 0, None), (3.0, 2.0, 1.5), (0, 2.0, 0.0), (-3.0, 2.0, -1.5)):
             with self.subTest(value=value, reference=reference):
-                self.assertEqual(bench.ratio(value, reference), expected)
+                self.assertEqual(shared.ratio(value, reference), expected)
 
 
 CROWDED_SIDE = 30
@@ -282,9 +285,9 @@ class CrowdedRandom(random.Random):
 class FidelityScriptTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.scripts = {"10 s": (10, bench.fidelity_script(10)), "60 s": (60, bench.fidelity_script(60))}
-        with mock.patch.object(bench.random, "Random", CrowdedRandom):
-            cls.scripts["10 s, crowded draws"] = (10, bench.fidelity_script(10))
+        cls.scripts = {"10 s": (10, fidelity.fidelity_script(10)), "60 s": (60, fidelity.fidelity_script(60))}
+        with mock.patch.object(fidelity.random, "Random", CrowdedRandom):
+            cls.scripts["10 s, crowded draws"] = (10, fidelity.fidelity_script(10))
 
     def each_script(self):
         for label, (_, events) in self.scripts.items():
@@ -292,15 +295,15 @@ class FidelityScriptTest(unittest.TestCase):
                 yield events
 
     def test_crowded_draws_reach_the_script(self):
-        left, top = bench.SAFE_AREA[:2]
+        left, top = fidelity.SAFE_AREA[:2]
         events = self.scripts["10 s, crowded draws"][1]
         self.assertTrue(all(left <= e.x < left + CROWDED_SIDE and top <= e.y < top + CROWDED_SIDE for e in events))
 
     def test_script_is_the_same_for_a_seed_and_differs_between_seeds(self):
-        three = script_tuples(bench.fidelity_script(10, seed=3))
-        self.assertEqual(script_tuples(bench.fidelity_script(10, seed=3)), three)
-        self.assertNotEqual(script_tuples(bench.fidelity_script(10, seed=4)), three)
-        self.assertEqual(script_tuples(self.scripts["10 s"][1]), script_tuples(bench.fidelity_script(10, seed=7)))
+        three = script_tuples(fidelity.fidelity_script(10, seed=3))
+        self.assertEqual(script_tuples(fidelity.fidelity_script(10, seed=3)), three)
+        self.assertNotEqual(script_tuples(fidelity.fidelity_script(10, seed=4)), three)
+        self.assertEqual(script_tuples(self.scripts["10 s"][1]), script_tuples(fidelity.fidelity_script(10, seed=7)))
 
     def test_every_move_goes_to_a_fresh_point_away_from_the_last(self):
         for events in self.each_script():
@@ -343,7 +346,7 @@ class FidelityScriptTest(unittest.TestCase):
                     self.assertNotEqual(event.kind, "move", "0 ms pause before the move at %d ms" % event.time)
 
     def test_points_stay_inside_the_safe_area(self):
-        left, top, right, bottom = bench.SAFE_AREA
+        left, top, right, bottom = fidelity.SAFE_AREA
         for events in self.each_script():
             for event in events:
                 self.assertTrue(left <= event.x <= right and top <= event.y <= bottom, (event.x, event.y))
@@ -352,14 +355,14 @@ class FidelityScriptTest(unittest.TestCase):
         for label, (duration, events) in self.scripts.items():
             with self.subTest(label):
                 counts = collections.Counter(b.time - a.time for a, b in zip(events, events[1:]))
-                self.assertEqual(dict(counts), bench.pause_mix(duration))
-                self.assertEqual(len(events), 1 + sum(bench.pause_mix(duration).values()))
+                self.assertEqual(dict(counts), fidelity.pause_mix(duration))
+                self.assertEqual(len(events), 1 + sum(fidelity.pause_mix(duration).values()))
 
     def test_pause_mix_scales_the_minute_mix_with_a_floor(self):
         minute = {0: 200, 1: 300, 5: 300, 16: 250, 50: 200, 250: 80, 1000: 24}
-        self.assertEqual(bench.pause_mix(60), minute)
-        self.assertEqual(bench.pause_mix(30), {0: 100, 1: 150, 5: 150, 16: 125, 50: 100, 250: 40, 1000: 12})
-        self.assertEqual(bench.pause_mix(1), {0: 4, 1: 5, 5: 5, 16: 4, 50: 4, 250: 4, 1000: 4})
+        self.assertEqual(fidelity.pause_mix(60), minute)
+        self.assertEqual(fidelity.pause_mix(30), {0: 100, 1: 150, 5: 150, 16: 125, 50: 100, 250: 40, 1000: 12})
+        self.assertEqual(fidelity.pause_mix(1), {0: 4, 1: 5, 5: 5, 16: 4, 50: 4, 250: 4, 1000: 4})
 
 
 LEFT_CLICK = [Event("move", 100, 200, 100), Event("ldown", 100, 200, 100), Event("lup", 100, 200, 116),
@@ -370,20 +373,20 @@ RIGHT_CLICK = [Event("move", 640, 480, 100), Event("rdown", 640, 480, 101), Even
 class PeerFilesTest(unittest.TestCase):
     def test_xdotool_file_sleeps_the_pause_before_each_command(self):
         # Seconds with millisecond digits, and no sleep at all for a 0 ms pause.
-        self.assertEqual(bench.xdotool_script(LEFT_CLICK).split("\n"),
+        self.assertEqual(shared.xdotool_script(LEFT_CLICK).split("\n"),
                          ["mousemove 100 200", "mousedown 1", "sleep 0.016", "mouseup 1", "sleep 1.000",
                           "mousemove 300 400", ""])
-        self.assertEqual(bench.xdotool_script(RIGHT_CLICK).split("\n"),
+        self.assertEqual(shared.xdotool_script(RIGHT_CLICK).split("\n"),
                          ["mousemove 640 480", "sleep 0.001", "mousedown 3", "sleep 0.250", "mouseup 3", ""])
 
     def test_cnee_session_starts_at_the_parking_corner_with_script_times(self):
         # MotionNotify (6) with x and y; ButtonPress (4) and ButtonRelease (5) with the X button
         # (1 left, 3 right); the last field is the time in ms.
-        park = "0,6,%d,%d,0,0,0,0" % bench.PARK
-        self.assertEqual(bench.cnee_session(LEFT_CLICK).split("\n"),
+        park = "0,6,%d,%d,0,0,0,0" % shared.PARK
+        self.assertEqual(fidelity.cnee_session(LEFT_CLICK).split("\n"),
                          [park, "0,6,100,200,0,0,0,100", "0,4,0,0,1,0,0,100", "0,5,0,0,1,0,0,116",
                           "0,6,300,400,0,0,0,1116", ""])
-        self.assertEqual(bench.cnee_session(RIGHT_CLICK).split("\n"),
+        self.assertEqual(fidelity.cnee_session(RIGHT_CLICK).split("\n"),
                          [park, "0,6,640,480,0,0,0,100", "0,4,0,0,3,0,0,101", "0,5,0,0,3,0,0,351", ""])
 
 
@@ -394,21 +397,21 @@ class HelpersTest(unittest.TestCase):
                                       ([1, 1], [1, 2], False), ([1, 1], [1, 2, 1], True), ([2], [], False),
                                       ([(1, 2)], [(2, 1), (1, 2)], True), ([4], [1, 2, 3], False)):
             with self.subTest(part=part, whole=whole):
-                self.assertIs(bench.is_subsequence(part, whole), expected)
+                self.assertIs(capture.is_subsequence(part, whole), expected)
 
     def test_nice_ticks_examples(self):
-        self.assertEqual(bench.nice_ticks(0, 10, 8), [0, 2, 4, 6, 8, 10])
-        self.assertEqual(bench.nice_ticks(-2.0, 5.5, 6), [-2, 0, 2, 4])
-        self.assertEqual(bench.nice_ticks(0, 60, 12), [0, 10, 20, 30, 40, 50, 60])
-        self.assertEqual(bench.nice_ticks(0, 30, 8), [0, 5, 10, 15, 20, 25, 30])
-        self.assertEqual(bench.nice_ticks(0, 300, 8), [0, 50, 100, 150, 200, 250, 300])
-        self.assertEqual(bench.nice_ticks(-300, 700, 8), [-200, 0, 200, 400, 600])
+        self.assertEqual(report.nice_ticks(0, 10, 8), [0, 2, 4, 6, 8, 10])
+        self.assertEqual(report.nice_ticks(-2.0, 5.5, 6), [-2, 0, 2, 4])
+        self.assertEqual(report.nice_ticks(0, 60, 12), [0, 10, 20, 30, 40, 50, 60])
+        self.assertEqual(report.nice_ticks(0, 30, 8), [0, 5, 10, 15, 20, 25, 30])
+        self.assertEqual(report.nice_ticks(0, 300, 8), [0, 50, 100, 150, 200, 250, 300])
+        self.assertEqual(report.nice_ticks(-300, 700, 8), [-200, 0, 200, 400, 600])
 
     def test_nice_ticks_cover_the_range_in_round_steps(self):
         for low, high, most in ((0, 10, 8), (-2.0, 5.5, 6), (-2.0, 275.3, 6), (-1.05, 1.05, 8), (-1.05, 641.7, 8),
                                 (-272.2, 1100.4, 8), (0, 59.8, 12), (0, 3.7, 12), (-2.0, 5.0, 6), (0, 12345, 8)):
             with self.subTest(low=low, high=high, most=most):
-                ticks = bench.nice_ticks(low, high, most)
+                ticks = report.nice_ticks(low, high, most)
                 self.assertGreaterEqual(len(ticks), 2)
                 self.assertLessEqual(len(ticks), most + 1)
                 step = ticks[1] - ticks[0]
@@ -427,12 +430,12 @@ class HelpersTest(unittest.TestCase):
 
     def test_markdown_table_has_header_alignment_and_one_line_per_row(self):
         rows = [("Replay drift", "1.0", "2.0", "0.50", "ms"), ("Counts", "1 / 2", "", "", "count")]
-        self.assertEqual(bench.markdown_table(rows),
+        self.assertEqual(report.markdown_table(rows),
                          "| Measure | Pelagon | Reference | Ratio | Unit |\n"
                          "|---|---:|---:|---:|---|\n"
                          "| Replay drift | 1.0 | 2.0 | 0.50 | ms |\n"
                          "| Counts | 1 / 2 |  |  | count |\n")
-        self.assertEqual(bench.markdown_table([]),
+        self.assertEqual(report.markdown_table([]),
                          "| Measure | Pelagon | Reference | Ratio | Unit |\n|---|---:|---:|---:|---|\n")
 
 

@@ -1,0 +1,294 @@
+"""What every Wine measurement shares: the session and the programs in it (Pelagon driven the
+way a person drives it, the target window and its message log, the X pointer), the script events
+and the lining up of a target's log with them, and the small statistics the figures use.
+
+Every time comes from the same clock: TargetWindow stamps each mouse message it receives with
+QueryPerformanceCounter, which all Wine processes share and which runs on the host's monotonic
+clock, so python's time.monotonic() reads the same time line.
+"""
+
+import os
+import statistics
+import struct
+import sys
+import time
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+
+import harness  # noqa: E402
+from harness import HarnessError, LIST_ID, LOADED, MAIN_TITLE, MESSAGE_TEXT_ID, NAME_BOX_ID, SAVED  # noqa: E402
+
+
+ACTIONS = {"move": 0, "ldown": 2, "lup": 4, "rdown": 8, "rup": 16}
+MESSAGES = {"move": "WM_MOUSEMOVE", "ldown": "WM_LBUTTONDOWN", "lup": "WM_LBUTTONUP",
+            "rdown": "WM_RBUTTONDOWN", "rup": "WM_RBUTTONUP"}
+BUTTON_MESSAGES = {"WM_LBUTTONDOWN", "WM_LBUTTONUP", "WM_RBUTTONDOWN", "WM_RBUTTONUP"}
+MOUSE_MESSAGES = {"WM_MOUSEMOVE"} | BUTTON_MESSAGES
+
+
+def note(text):
+    print("[bench %s] %s" % (time.strftime("%H:%M:%S"), text), flush=True)
+
+
+# ---------------------------------------------------------------------------------------------
+# Figures
+
+
+def percentile(values, fraction):
+    """Nearest-rank percentile."""
+    ordered = sorted(values)
+    if not ordered:
+        return None
+    rank = max(1, int(-(-fraction * len(ordered) // 1)))
+    return ordered[min(rank, len(ordered)) - 1]
+
+
+def spread(values):
+    """median, 99th percentile and maximum of a list, None when empty."""
+    if not values:
+        return {"median": None, "p99": None, "max": None, "count": 0}
+    return {"median": statistics.median(values), "p99": percentile(values, 0.99), "max": max(values),
+            "count": len(values)}
+
+
+def abs_or_none(value):
+    return None if value is None else abs(value)
+
+
+def ratio(value, reference):
+    if value is None or reference is None:
+        return None
+    if reference == 0:
+        return None if value != 0 else 1.0
+    return value / reference
+
+
+# ---------------------------------------------------------------------------------------------
+# .mev files
+
+
+def read_mev(path):
+    with open(path, "rb") as handle:
+        data = handle.read()
+    count, = struct.unpack_from("<I", data, 0)
+    offset = 4
+    scripts = []
+    for _ in range(count):
+        events, = struct.unpack_from("<I", data, offset)
+        offset += 4
+        scripts.append([struct.unpack_from("<iiii", data, offset + 16 * i) for i in range(events)])
+        offset += 16 * events
+    return scripts
+
+
+class Event:
+    def __init__(self, kind, x, y, time_ms):
+        self.kind = kind
+        self.x = x
+        self.y = y
+        self.time = time_ms
+
+    def as_mev(self):
+        return (self.time, self.x, self.y, ACTIONS[self.kind])
+
+
+# ---------------------------------------------------------------------------------------------
+# Lining a target log up with a script
+
+
+def align(events, records, look_ahead=200):
+    """Pairs each event with the target message it caused. Records are the target's mouse
+    messages in order. A move that never showed on its own was merged into a later one
+    (coalesced); a button event with no message is lost; a message that matches no event is
+    extra, unless it is a move to where the cursor already was (a repeat)."""
+    def matches(event, record):
+        return record.name == MESSAGES[event.kind] and record.screen_position == (event.x, event.y)
+
+    start = next((j for j, r in enumerate(records) if matches(events[0], r)), None)
+    result = {"arrivals": [None] * len(events), "coalesced_moves": 0, "lost_buttons": 0, "extra": [],
+              "repeats": 0, "started": start is not None}
+    if start is None:
+        return result
+    arrivals = result["arrivals"]
+    i, j = 0, start
+    last_point = None
+    while i < len(events) and j < len(records):
+        event, record = events[i], records[j]
+        if matches(event, record):
+            arrivals[i] = record.time_us
+            last_point = (event.x, event.y)
+            i += 1
+            j += 1
+            continue
+        later = next((k for k in range(i + 1, min(len(events), i + look_ahead)) if matches(events[k], record)), None)
+        if later is not None:
+            for skipped in events[i:later]:
+                if skipped.kind == "move":
+                    result["coalesced_moves"] += 1
+                else:
+                    result["lost_buttons"] += 1
+            i = later
+            continue
+        if record.name == "WM_MOUSEMOVE" and record.screen_position == last_point:
+            result["repeats"] += 1
+        elif event.kind != "move" and record.name == MESSAGES[event.kind]:
+            # The right button message at the wrong place: it arrived, misplaced.
+            arrivals[i] = record.time_us
+            result["extra"].append("%s at %s instead of %s" % (record.name, record.screen_position,
+                                                                (event.x, event.y)))
+            last_point = record.screen_position
+            i += 1
+        else:
+            result["extra"].append("%s at %s" % (record.name, record.screen_position))
+        j += 1
+    for event in events[i:]:
+        if event.kind == "move":
+            result["coalesced_moves"] += 1
+        else:
+            result["lost_buttons"] += 1
+    return result
+
+
+# ---------------------------------------------------------------------------------------------
+# Driving Pelagon
+
+
+class Pelagon:
+    """A running Pelagon and the steps a person takes in it."""
+
+    def __init__(self, exe, output_dir):
+        os.environ["PELAGON_EXE"] = exe
+        self.program = harness.start_pelagon(output_dir=output_dir)
+        self.main = harness.wait_until(harness.main_dialog, 60, "Pelagon's main dialog", step=0.1)
+
+    def state(self):
+        for window in harness.windows():
+            if window["hwnd"] == self.main["hwnd"]:
+                return window
+        return None
+
+    def wait_back(self, timeout=30):
+        def back():
+            state = self.state()
+            return state if state and state["visible"] and state["enabled"] else None
+        return harness.wait_until(back, timeout, "the main dialog coming back", step=0.2)
+
+    def wait_hidden(self, timeout=10):
+        return harness.wait_until(lambda: not (self.state() or {"visible": False})["visible"], timeout,
+                                  "the main dialog hiding", step=0.05)
+
+    def boxes(self):
+        return [w for w in harness.find_windows(title=MAIN_TITLE, cls="#32770") if w["owner"] == self.main["hwnd"]]
+
+    def confirm_message(self, timeout=20):
+        """Reads the message box that reports an outcome and closes it with OK."""
+        box = harness.wait_until(lambda: (self.boxes() or [None])[0], timeout, "a message box", step=0.1)
+        texts = [c["text"] for c in harness.children(box) if c["id"] == MESSAGE_TEXT_ID]
+        harness.click_control(box, text="OK")
+        harness.wait_until(lambda: not any(w["hwnd"] == box["hwnd"] for w in self.boxes()), 10, "the message box closing",
+                           step=0.1)
+        return texts[0] if texts else ""
+
+    def choose_file(self, button, title, path):
+        harness.click_control(self.main, text=button)
+        dialog = harness.wait_window(title, timeout=20)
+        name_box = harness.find_control(dialog, control_id=NAME_BOX_ID)
+        harness.raise_window(dialog)
+        harness.click_at(*harness.centre(name_box["rect"]))
+        harness.key("End", "shift+Home")
+        harness.type_text(harness.windows_path(path), delay_ms=8)
+        harness.key("Return")
+        harness.wait_window_gone(title, timeout=20)
+        message = self.confirm_message()
+        self.wait_back()
+        return message
+
+    def load(self, path):
+        message = self.choose_file("Load", "Open", path)
+        if message != LOADED:
+            raise HarnessError("loading %s said %r" % (path, message))
+
+    def save(self, path):
+        message = self.choose_file("Save", "Save", path)
+        if message != SAVED:
+            raise HarnessError("saving %s said %r" % (path, message))
+
+    def select_row(self, row):
+        """Makes a row current the way a person does: a click on the first row, then Down."""
+        list_box = harness.find_control(self.main, control_id=LIST_ID)
+        harness.raise_window(self.main)
+        harness.click_at(list_box["rect"][0] + 20, list_box["rect"][1] + 5)
+        if row:
+            harness.key(*["Down"] * row)
+        state = harness.listbox(self.main, LIST_ID)
+        if state["cursel"] != row:
+            raise HarnessError("row %d is not selected: %r" % (row, state))
+
+    def press(self, text):
+        harness.click_control(self.main, text=text)
+
+    @property
+    def pid(self):
+        return self.program.pid
+
+    def kill(self):
+        self.program.kill()
+
+
+# ---------------------------------------------------------------------------------------------
+# The X pointer, xdotool, and the target window and its log
+
+
+def xdotool_script(events):
+    """One xdotool command file: the events with `sleep` steps for the pauses, each pause counted
+    from the previous command as Pelagon counts it from the previous event."""
+    lines = []
+    for previous, event in zip([None] + events, events):
+        if previous is not None and event.time > previous.time:
+            lines.append("sleep %.3f" % ((event.time - previous.time) / 1000.0))
+        lines.append({"move": "mousemove %d %d" % (event.x, event.y), "ldown": "mousedown 1", "lup": "mouseup 1",
+                      "rdown": "mousedown 3", "rup": "mouseup 3"}[event.kind])
+    return "\n".join(lines) + "\n"
+
+
+def run_peer(command, timeout):
+    started = time.monotonic()
+    code, out, err = harness.session().run(command, timeout=timeout, what=command[0])
+    return code, out, " ".join(err.split()), time.monotonic() - started
+
+
+PARK = (10, 1000)
+
+
+def park_pointer():
+    """Puts the X pointer on a corner of the target away from every scripted point."""
+    harness.move_to(*PARK)
+
+
+def wait_arrival(target, event, mark, timeout, step=0.2):
+    """Waits until the target logged the message of an event after mark; reads only the log."""
+    name = MESSAGES[event.kind]
+
+    def arrived():
+        for record in target.records()[mark:]:
+            if record.name == name and record.screen_position == (event.x, event.y):
+                return record
+        return None
+    return harness.wait_until(arrived, timeout, "%s at %d,%d" % (name, event.x, event.y), step=step)
+
+
+def mouse_records(records):
+    return [r for r in records if r.name in MOUSE_MESSAGES]
+
+
+def set_target_managed(managed):
+    """Wine moves the X pointer along with SetCursorPos only while a managed window is under it,
+    and that window's program then feeds the motion back in as a move of its own, up to about 10 ms
+    later, which can put the cursor back on an earlier point for a moment. Windows has no such
+    echo, so the measurements run over an unmanaged target (the session makes it managed for the
+    caption tests). Programs read the setting when they start."""
+    code, _, err = harness.session().run_wine("reg", ["add", r"HKCU\Software\Wine\AppDefaults\TargetWindow.exe\X11 Driver",
+                                                      "/v", "Managed", "/d", "Y" if managed else "N", "/f"], timeout=60)
+    if code != 0:
+        raise HarnessError("could not set Managed for the target: %s" % err.strip()[:300])

@@ -5,7 +5,7 @@ add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0
 # One self-contained executable: no MinGW runtime DLLs beside it.
 add_link_options(-static -static-libgcc -static-libstdc++)
 
-target_sources(pelagon_core PRIVATE player/ProcessIdWindows.cpp)
+target_sources(pelagon_core PRIVATE player/ProcessIdWindows.cpp model/Utf8FilesWindows.cpp)
 
 add_library(pelagon_framework STATIC
   framework/Wnd.cpp

@@ -1,6 +1,7 @@
 #include "framework/File.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cwchar>
 
 namespace {

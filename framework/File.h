@@ -3,11 +3,8 @@
 #include <windows.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <utility>
-
-#include "model/Archive.h"
 
 // Why a file could not be opened or replaced: the Win32 error and the path it was about.
 class CFileException {
@@ -61,25 +58,4 @@ public:
 private:
     HANDLE m_hFile = INVALID_HANDLE_VALUE;
     std::wstring m_path;
-};
-
-// The archive's byte interfaces over an open file.
-class FileByteSink : public ByteSink {
-public:
-    explicit FileByteSink(CFile& file) : m_file(file) {}
-    bool Write(const std::uint8_t* data, std::size_t size) override { return m_file.Write(data, size); }
-
-private:
-    CFile& m_file;
-};
-
-class FileByteSource : public ByteSource {
-public:
-    explicit FileByteSource(CFile& file) : m_file(file) {}
-    bool Read(std::uint8_t* data, std::size_t capacity, std::size_t& got) override {
-        return m_file.Read(data, capacity, got);
-    }
-
-private:
-    CFile& m_file;
 };

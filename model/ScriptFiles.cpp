@@ -9,6 +9,7 @@
 #include "framework/FileDialog.h"
 #include "framework/MessageBox.h"
 #include "model/MevFormat.h"
+#include "model/WindowsFileBytes.h"
 #include "ui/PelagonDlg.h"
 
 namespace {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// The names the text, CSV and JSON forms give the five actions playback knows:
+// move, left-down, left-up, right-down, right-up. Other values are written as numbers.
+
+// The name of `action`, or empty when it has none.
+std::string_view ActionName(std::int32_t action);
+
+// The action a name stands for, or nothing when it is not one of the five.
+std::optional<std::int32_t> ActionFromName(std::string_view name);

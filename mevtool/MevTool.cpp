@@ -1,0 +1,38 @@
+#include "mevtool/MevTool.h"
+
+#include <CLI/CLI.hpp>
+
+#include <new>
+
+#include "mevtool/ToolError.h"
+#include "mevtool/Verbs.h"
+
+int RunMevTool(const std::vector<std::string>& utf8Args, std::ostream& out, std::ostream& err) {
+    CLI::App app("Reads, checks and reshapes the .mev files of Pelagon.", "mevtool");
+    // Options start with '-' on every system, so a path such as /tmp/a.mev is never
+    // taken for an option on Windows.
+    app.allow_windows_style_options(false);
+    app.require_subcommand(1);
+
+    VerbContext context{out, err};
+    // The order of the help's list of verbs.
+    AddShowVerb(app, context);
+
+    std::vector<const char*> argv;
+    argv.push_back("mevtool");
+    for (const std::string& argument : utf8Args) argv.push_back(argument.c_str());
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::ParseError& error) {
+        // --help is a parse "error" with status 0; CLI11 prints the help or its message.
+        const int status = app.exit(error, out, err);
+        return status == 0 ? 0 : 2;
+    } catch (const ToolError& error) {
+        err << error.what() << '\n';
+        return 2;
+    } catch (const std::bad_alloc&) {
+        err << "mevtool: not enough memory\n";
+        return 2;
+    }
+    return context.status;
+}

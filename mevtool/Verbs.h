@@ -1,0 +1,20 @@
+#pragma once
+
+#include <ostream>
+
+namespace CLI {
+class App;
+}
+
+// What every verb shares while it runs.
+struct VerbContext {
+    std::ostream& out;
+    std::ostream& err;
+    // The exit status the verb's callback sets: 0 done, 1 found something.
+    int status = 0;
+};
+
+// One file per verb, each with one entry function: it adds the verb's subcommand and
+// options to `app` and a callback that runs it once the command line has been parsed.
+// The callback reports trouble by throwing ToolError (exit status 2).
+void AddShowVerb(CLI::App& app, VerbContext& context);

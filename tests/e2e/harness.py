@@ -385,6 +385,12 @@ def dialog_units(window, x, y, w, h):
     return probe("dialogunits", _hwnd(window), x, y, w, h)[0]["rect"]
 
 
+def layered(window):
+    """{"alpha", "key", "flags", "lwa_alpha", "lwa_colorkey"}: the opacity and colour key a layered
+    window gave the system with SetLayeredWindowAttributes."""
+    return probe("layered", _hwnd(window))[0]
+
+
 def post(window, message, wparam=0, lparam=0):
     probe("post", _hwnd(window), message, wparam, lparam)
 

@@ -100,6 +100,11 @@ class CaptionEndToEnd(E2ETestCase):
         self.assertEqual(left, SCREEN_W // 2 - width // 2, "caption %s not centred" % caption["rect"])
         self.assertGreater(width, 2 * pad)
         self.assertGreaterEqual(height, 35 * dpi // 96, "shorter than the caption font")
+        # Xvfb composites nothing, so the screen cannot show the opacity: the window's own layered
+        # attributes are what the system blends it with.
+        attributes = harness.layered(caption)
+        self.assertEqual((attributes["alpha"], attributes["lwa_alpha"], attributes["lwa_colorkey"]),
+                         (ALPHA, True, False), "layered attributes of the caption at %d DPI: %r" % (dpi, attributes))
 
         # Painted: wait a little, then look.
         time.sleep(0.5)

@@ -521,6 +521,27 @@ int Raise(const std::wstring& windowName) {
     return 0;
 }
 
+// The constant opacity and colour key a layered window gives the system. Fails for a window
+// that is not layered or whose layering is drawn through UpdateLayeredWindow instead.
+int Layered(const std::wstring& windowName) {
+    HWND hwnd = ResolveWindow(windowName);
+    if (!hwnd) return Fail(1, L"no window " + windowName);
+    COLORREF key = 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    if (!GetLayeredWindowAttributes(hwnd, &key, &alpha, &flags))
+        return Fail(1, L"GetLayeredWindowAttributes failed, error " + std::to_wstring(GetLastError()));
+    JsonLine()
+        .Window("hwnd", hwnd)
+        .Int("alpha", alpha)
+        .HexString("key", key)
+        .HexString("flags", flags)
+        .Bool("lwa_alpha", (flags & LWA_ALPHA) != 0)
+        .Bool("lwa_colorkey", (flags & LWA_COLORKEY) != 0)
+        .Print();
+    return 0;
+}
+
 int WaitWindow(const std::vector<std::wstring>& args, bool untilGone) {
     long long timeout = 10000;
     if (args.size() > 1 && !ParseNumber(args[1], timeout)) return Fail(2, L"bad timeout " + args[1]);
@@ -565,7 +586,8 @@ int Hold() {
 int Usage() {
     std::fwprintf(stderr,
                   L"usage: WinProbe [--dpi-unaware] COMMAND\n"
-                  L"  windows | children WND | listbox WND ID | cursor | foreground | raise WND | dpi | hold\n"
+                  L"  windows | children WND | listbox WND ID | cursor | foreground | raise WND | layered WND\n"
+                  L"  dpi | hold\n"
                   L"  dialogunits WND X Y W H | post WND MSG WPARAM LPARAM | send WND MSG WPARAM LPARAM\n"
                   L"  wait-window TITLE [TIMEOUT_MS] | wait-gone TITLE [TIMEOUT_MS]\n"
                   L"WND is a handle (0x-hex or decimal) or an exact top-level title.\n");
@@ -592,6 +614,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"cursor" && count == 0) return Cursor();
     if (command == L"foreground" && count == 0) return Foreground();
     if (command == L"raise" && count == 1) return Raise(args[0]);
+    if (command == L"layered" && count == 1) return Layered(args[0]);
     if (command == L"hold" && count == 0) return Hold();
     if (command == L"dpi" && count == 0) return Dpi();
     if (command == L"dialogunits" && count == 5) return DialogUnits(args);

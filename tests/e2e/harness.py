@@ -272,9 +272,10 @@ def kill_all_programs():
 
 def probe(*args, timeout=20, allow_failure=False):
     """Runs WinProbe with the arguments; returns its JSON lines as a list of dicts. With
-    allow_failure a "not found" or timeout answer (exit code 1) returns None instead of raising."""
+    allow_failure a "not found" or timeout answer (exit code 1 with the probe's own message)
+    returns None instead of raising; Wine failing to run it still raises."""
     code, out, err = session().run_wine(winprobe_exe(), args, timeout=timeout)
-    if code == 1 and allow_failure:
+    if code == 1 and allow_failure and "WinProbe: " in err:
         return None
     if code != 0:
         raise HarnessError("WinProbe %s failed (exit %d): %s" % (" ".join(map(str, args)), code, err.strip()))
@@ -440,6 +441,42 @@ def xdotool(*args, timeout=10):
     return out
 
 
+ROOT_SEARCH = ("--maxdepth", "0", "--name", "")
+
+
+def x_windows(*criteria):
+    """Ids of the X windows "xdotool search" finds with these criteria; [] when it finds none.
+    xdotool exits 1 both when nothing matches and when it fails. Only a silent exit 1 means none,
+    and then only if a search that must find the root window finds it: a broken tool must fail the
+    test, not read as "no windows"."""
+    command = ["xdotool", "search"] + [str(c) for c in criteria]
+    code, out, err = session().run(command, 10, what="xdotool search")
+    if code == 0 and out.split():
+        return out.split()
+    if code == 1 and not out.strip() and not err.strip():
+        root_code, root_out, root_err = session().run(["xdotool", "search"] + list(ROOT_SEARCH), 10,
+                                                      what="xdotool search")
+        if root_code == 0 and root_out.split():
+            return []
+        raise HarnessError("xdotool search %s found nothing, and the search for the root window then failed "
+                           "(exit %d, output %r): %s" % (" ".join(command[2:]), root_code, root_out, root_err.strip()))
+    raise HarnessError("xdotool search %s failed (exit %d, output %r): %s"
+                       % (" ".join(command[2:]), code, out, err.strip()))
+
+
+def x_window_names(*criteria):
+    """{X window id: title} of the windows x_windows finds. A window that went away between the
+    search and the question is left out; one that is still there but has no answer fails."""
+    names = {}
+    for xid in x_windows(*criteria):
+        code, out, err = session().run(["xdotool", "getwindowname", xid], 10, what="xdotool getwindowname")
+        if code == 0:
+            names[xid] = out.rstrip("\n")
+        elif xid in x_windows(*criteria):
+            raise HarnessError("xdotool getwindowname %s failed (exit %d): %s" % (xid, code, err.strip()))
+    return names
+
+
 def pointer():
     """The X pointer position."""
     out = xdotool("getmouselocation", "--shell")
@@ -580,11 +617,16 @@ MOUSE_MESSAGES = {"WM_MOUSEMOVE", "WM_LBUTTONDOWN", "WM_LBUTTONUP", "WM_RBUTTOND
 KEY_MESSAGES = {"WM_KEYDOWN", "WM_KEYUP", "WM_SYSKEYDOWN", "WM_SYSKEYUP", "WM_CHAR", "WM_SYSCHAR"}
 
 
-def read_log(path):
-    """Complete lines of a TargetWindow log, parsed."""
-    if not os.path.exists(path):
+def read_log(path, missing_ok=False):
+    """Complete lines of a TargetWindow log, parsed. A missing log fails unless missing_ok: read as
+    empty, it would pass every check that no input arrived."""
+    if missing_ok and not os.path.exists(path):
         return []
-    with open(path, errors="replace") as handle:
+    try:
+        handle = open(path, errors="replace")
+    except OSError as error:
+        raise HarnessError("cannot read the target's log: %s" % error)
+    with handle:
         text = handle.read()
     return [LogRecord(line) for line in text.split("\n")[:-1] if line]
 
@@ -599,7 +641,8 @@ class Target:
         self.ready = None
 
     def records(self, names=None):
-        records = read_log(self.log_path)
+        # The log appears once the program has started; from its READY line on it must be there.
+        records = read_log(self.log_path, missing_ok=self.ready is None)
         return [r for r in records if names is None or r.name in names]
 
     def input_records(self):

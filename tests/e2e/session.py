@@ -220,10 +220,18 @@ def set_logpixels(log, env, value, timeout=60):
 
 def start_keeper(log, env, keeper):
     log.note("starting %s hold" % keeper)
-    subprocess.Popen(["wine", keeper, "hold"], env=env, stdin=subprocess.DEVNULL, stdout=log.file,
-                     stderr=subprocess.STDOUT, start_new_session=True)
-    # Returns once the desktop is up, which the keeper asked for.
-    run_step(log, "wait for the desktop", ["wine", keeper, "windows"], env, 60)
+    # Wine fails about one program start in 5,000 before the program runs, hence a second try.
+    for attempt in (1, 2):
+        process = subprocess.Popen(["wine", keeper, "hold"], env=env, stdin=subprocess.DEVNULL, stdout=log.file,
+                                   stderr=subprocess.STDOUT, start_new_session=True)
+        # Returns once the desktop is up, which the keeper asked for.
+        run_step(log, "wait for the desktop", ["wine", keeper, "windows"], env, 60)
+        # "hold" never ends by itself: a keeper that is gone failed, and the session would go on
+        # without it.
+        if process.poll() is None:
+            return
+        log.note("%s hold ended with exit code %d" % (keeper, process.returncode))
+    raise SetupError("%s hold ended twice, the last time with exit code %d" % (keeper, process.returncode))
 
 
 def setup(env_file, logpixels, keeper):

@@ -128,6 +128,13 @@ class TargetWindowInput(E2ETestCase):
         lower.wait_for(lambda r: r.name == "WM_LBUTTONUP" and r.position == (410, 410), what="click after raise")
         self.assertEqual([r.position for r in upper.records() if r.name == "WM_LBUTTONUP"], [(400, 400)])
 
+    def test_a_log_gone_after_the_start_fails_instead_of_reading_as_no_input(self):
+        target = harness.start_target(self.path("target.log"))
+        self.assertEqual(target.records()[0].name, "READY")
+        os.remove(target.log_path)
+        with self.assertRaisesRegex(HarnessError, "cannot read the target's log"):
+            target.records()
+
     def test_closed_target_exits_and_its_window_is_gone(self):
         target = harness.start_target(self.path("target.log"), title="Closing Target")
         harness.post(target.window(), "WM_CLOSE")
@@ -247,6 +254,14 @@ class StartFailureRetry(E2ETestCase):
                         harness.probe("cursor")
                 self.assertEqual(self.starts(count_file), 2)
 
+    def test_a_wine_failure_is_no_answer_of_the_probe(self):
+        # Waiting for a window to go reads the probe's "timed out" as the window staying; Wine
+        # failing to run the probe at all must not read the same way.
+        env, _ = self.failing_wine(2)
+        self.with_session_env(env)
+        with self.assertRaisesRegex(HarnessError, "shared user data"):
+            harness.wait_window_gone("No Such Window", timeout=1)
+
     def test_wine_run_starts_again_once(self):
         for failures, code in ((1, 0), (2, 1)):
             with self.subTest(failures=failures):
@@ -260,6 +275,67 @@ class StartFailureRetry(E2ETestCase):
         self.with_session_env(env)
         target = harness.start_target(self.path("target.log"))
         self.assertEqual((target.ready.name, self.starts(count_file)), ("READY", 2))
+
+
+# Stands in for xdotool: breaks one of its commands the way STUB_MODE says, runs the rest.
+BROKEN_XDOTOOL = """#!/bin/sh
+if [ "$1" = "$STUB_COMMAND" ]; then
+    case "$STUB_MODE" in
+        error) echo "Error: Can't open display: (null)" >&2; exit 1 ;;
+        silent) exit 1 ;;
+        status) exit 2 ;;
+    esac
+fi
+exec "$REAL_XDOTOOL" "$@"
+"""
+
+# Broken command, how it breaks, what the error must say.
+BROKEN_XDOTOOL_CASES = [
+    ("search", "error", "Can't open display"),
+    ("search", "status", "exit 2"),
+    ("search", "silent", "root window"),
+    ("getwindowname", "error", "Can't open display"),
+]
+
+
+class XWindowSearch(E2ETestCase):
+    """xdotool exits 1 when a search finds nothing and also when it fails: only the first is an
+    answer, the second fails the test."""
+
+    def setUp(self):
+        super().setUp()
+        self.target = harness.start_target(self.path("target.log"))
+
+    def broken_xdotool(self, command, mode):
+        folder = self.path("broken-xdotool")
+        os.makedirs(folder, exist_ok=True)
+        stub = os.path.join(folder, "xdotool")
+        with open(stub, "w") as handle:
+            handle.write(BROKEN_XDOTOOL)
+        os.chmod(stub, 0o755)
+        env = dict(harness.session().env)
+        env.update(PATH=folder + os.pathsep + env["PATH"], STUB_COMMAND=command, STUB_MODE=mode,
+                   REAL_XDOTOOL=shutil.which("xdotool"))
+        saved = harness.session().env
+        harness.session().env = env
+        self.addCleanup(setattr, harness.session(), "env", saved)
+
+    def test_search_names_the_shown_windows_and_answers_none_for_a_process_without_any(self):
+        names = harness.x_window_names("--onlyvisible", "--pid", self.target.program.pid)
+        self.assertEqual(list(names.values()), [harness.TARGET_TITLE])
+        # This test's own process has no windows.
+        self.assertEqual(harness.x_windows("--onlyvisible", "--pid", os.getpid()), [])
+        self.assertEqual(harness.x_window_names("--onlyvisible", "--pid", os.getpid()), {})
+
+    def test_a_failing_xdotool_fails_the_search(self):
+        for command, mode, message in BROKEN_XDOTOOL_CASES:
+            with self.subTest(command=command, mode=mode):
+                self.broken_xdotool(command, mode)
+                for pid in (self.target.program.pid, os.getpid()):
+                    if command == "getwindowname" and pid == os.getpid():
+                        continue  # nothing found, so no name asked for
+                    with self.assertRaisesRegex(HarnessError, message):
+                        harness.x_window_names("--onlyvisible", "--pid", pid)
 
 
 class SessionChecks(E2ETestCase):

@@ -55,13 +55,7 @@ def shown_windows(program):
     """Titles of the program's mapped X windows by X window id. Asked of the X server, which
     answers at once, whereas each WinProbe run starts a Wine process: too slow to catch a short
     play."""
-    code, out, _ = harness.session().run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)], 10)
-    names = {}
-    for xid in (out.split() if code == 0 else []):
-        code, name, _ = harness.session().run(["xdotool", "getwindowname", xid], 10)
-        if code == 0:
-            names[xid] = name.rstrip("\n")
-    return names
+    return harness.x_window_names("--onlyvisible", "--pid", program.pid)
 
 
 def screen_state(program, title=MAIN_TITLE):

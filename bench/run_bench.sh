@@ -3,9 +3,12 @@
 # own, and measures Pelagon under Wine: replay fidelity next to xdotool and cnee, capture of a
 # burst of X input (with a diagnostic build that times the hook), and the processor time a
 # playback costs. Prints a table and writes build/bench-wine/results.json, build/bench-wine/table.md
-# and the plot build/bench-wine/replay-timing-error.svg. Then runs the native file benchmark when the
-# repository has it. Arguments go to bench/wine_bench.py (e.g. --duration 30 for a shorter
-# fidelity script). Not part of the test command.
+# and the plot build/bench-wine/replay-timing-error.svg, and keeps the run's figures in a file of
+# its own, bench/runs/<UTC date-time>.json (or in $PELAGON_RUNS_DIR), from which
+# bench/summarise_runs.py makes the results page's tables. Then runs the native file benchmark when the
+# repository has it, unless the first argument is --wine-only. Other arguments go to
+# bench/wine_bench.py (e.g. --duration 30 for a shorter fidelity script). Not part of the test
+# command.
 set -euo pipefail
 PELAGON_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$PELAGON_ROOT/scripts/deps.sh"
@@ -13,6 +16,12 @@ source "$PELAGON_ROOT/scripts/deps.sh"
 # its runtime build the fuzzer of the native measurements.
 PELAGON_PACKAGES+=(xnee clang libclang-rt-14-dev)
 pelagon_install_deps
+
+wine_only=0
+if [ "${1:-}" = "--wine-only" ]; then
+  wine_only=1
+  shift
+fi
 
 started=$SECONDS
 BUILD=${PELAGON_BUILD_DIR:-$PELAGON_ROOT/build}
@@ -44,11 +53,11 @@ python3 "$PELAGON_ROOT/tests/e2e/session.py" setup "$SESSION" --keeper "$PRODUCT
 
 echo "== measuring under Wine"
 python3 "$PELAGON_ROOT/bench/wine_bench.py" --session "$SESSION" --build "$PRODUCT" \
-  --diag-build "$DIAGNOSTIC" --out "$OUT" "$@"
+  --diag-build "$DIAGNOSTIC" --out "$OUT" --runs-dir "${PELAGON_RUNS_DIR:-$PELAGON_ROOT/bench/runs}" "$@"
 cleanup
 trap - EXIT
 
-if [ -f "$PELAGON_ROOT/bench/run_native_bench.sh" ]; then
+if [ "$wine_only" = 0 ] && [ -f "$PELAGON_ROOT/bench/run_native_bench.sh" ]; then
   echo "== native file benchmark"
   bash "$PELAGON_ROOT/bench/run_native_bench.sh"
 fi

@@ -6,7 +6,9 @@ capture of a burst of real X input, and the processor time a playback costs.
 
 ENV is a session made by tests/e2e/session.py (Xvfb and a Wine prefix); DIR are cross builds
 holding Pelagon.exe and the test tools, the second one configured with PELAGON_DIAGNOSTICS.
-Writes OUT/results.json, OUT/table.md and OUT/replay-timing-error.svg and prints the table.
+Writes OUT/results.json, OUT/table.md and OUT/replay-timing-error.svg and prints the table;
+with --runs-dir, also keeps the figures in a run file of their own there (wine_run_file). The
+replayers play in one of six orders, picked by the run's number.
 
 Each measurement has a module of its own beside this one: wine_fidelity (replay fidelity),
 wine_capture (capture under load), wine_cost (playback cost), wine_placement (cursor placement on
@@ -25,7 +27,8 @@ from wine_cost import dense_script, long_pause_script, measure_cost
 from wine_fidelity import describe_script, fidelity_script, measure_fidelity
 from wine_placement import measure_placement
 from wine_report import markdown_table, svg_plot, text_table, table_rows
-from wine_shared import Pelagon, harness, note, set_target_managed
+from wine_run_file import machine_facts, next_run_number, parse_order, replay_order, source_facts, write_run_file
+from wine_shared import ROOT, MachineLoad, Pelagon, harness, note, set_target_managed
 
 
 def main():
@@ -37,10 +40,21 @@ def main():
     parser.add_argument("--duration", type=float, default=60.0, help="length of the fidelity script in seconds")
     parser.add_argument("--moves", type=int, default=10000, help="moves in the capture burst")
     parser.add_argument("--clicks", type=int, default=100, help="clicks after the burst")
+    parser.add_argument("--runs-dir", help="keep the run's figures in a file of its own in this folder")
+    parser.add_argument("--run-number", type=int,
+                        help="picks the order the replayers play in (default: the runs already in --runs-dir)")
+    parser.add_argument("--order", help="the order by hand, e.g. xdotool,pelagon,cnee")
     args = parser.parse_args()
     if args.duration < 5:
         # Shorter mixes cannot hold the script's clicks.
         parser.error("--duration must be at least 5 seconds")
+    run_number = args.run_number
+    if run_number is None:
+        run_number = next_run_number(args.runs_dir) if args.runs_dir else 0
+    try:
+        order = parse_order(args.order) if args.order else replay_order(run_number)
+    except ValueError as error:
+        parser.error(str(error))
 
     os.environ["PELAGON_BUILD_DIR"] = os.path.abspath(args.build)
     os.environ["PELAGON_SESSION_ENV"] = os.path.abspath(args.session)
@@ -48,6 +62,7 @@ def main():
     work = os.path.join(out, "work")
     os.makedirs(work, exist_ok=True)
     started = time.monotonic()
+    started_utc = time.time()
 
     events = fidelity_script(args.duration)
     long_events = long_pause_script(5000, 2)
@@ -56,29 +71,41 @@ def main():
     with open(fidelity_file, "wb") as handle:
         handle.write(harness.mev_bytes([[e.as_mev() for e in script] for script in (events, long_events, dense_events)]))
 
-    results = {"date": time.strftime("%Y-%m-%d %H:%M:%S %Z"), "load_average_at_start": os.getloadavg(),
-               "cpus": os.cpu_count(), "duration_setting_s": args.duration}
+    results = {"date": time.strftime("%Y-%m-%d %H:%M:%S UTC", time.gmtime(started_utc)),
+               "load_average_at_start": os.getloadavg(), "cpus": os.cpu_count(), "duration_setting_s": args.duration,
+               "settings": {"duration_s": args.duration, "moves": args.moves, "clicks": args.clicks},
+               "run_number": run_number, "replay_order": order, "machine": machine_facts(),
+               "source": source_facts(ROOT), "machine_by_step": {}}
+    steps = results["machine_by_step"]
+
+    def step(name, measure, *arguments, **options):
+        load = MachineLoad()
+        load.start()
+        try:
+            return measure(*arguments, **options)
+        finally:
+            steps[name] = load.stop()
+
     set_target_managed(False)
     target = harness.start_target(os.path.join(work, "target.log"), output_dir=work)
     try:
-        note("timing cursor placement on fresh threads")
-        results["placement"] = measure_placement()
+        note("timing cursor placement on fresh threads; replay order %s" % ", ".join(order))
+        results["placement"] = step("placement", measure_placement)
         product = harness.pelagon_exe()
         pelagon = Pelagon(product, work)
         try:
             note("loading the scripts through the Load dialog")
             pelagon.load(fidelity_file)
-            # The peers play first, with Pelagon's dialog out of the way underneath the target.
-            harness.raise_window(harness.TARGET_TITLE)
-            fidelity, errors, curves = measure_fidelity(pelagon, target, events, work)
+            fidelity, errors, curves = step("fidelity", measure_fidelity, pelagon, target, events, work, order)
             results["fidelity"] = fidelity
-            results["cost"] = measure_cost(pelagon, target, long_events, dense_events, work)
+            results["cost"] = step("cost", measure_cost, pelagon, target, long_events, dense_events, work,
+                                   xdotool_first=order.index("xdotool") < order.index("pelagon"))
         finally:
             pelagon.kill()
         diagnostic = os.path.join(os.path.abspath(args.diag_build), "Pelagon.exe")
         note("capture under load with the diagnostic build")
         harness.raise_window(harness.TARGET_TITLE)
-        results["capture"] = measure_capture(diagnostic, target, work, args.moves, args.clicks)
+        results["capture"] = step("capture", measure_capture, diagnostic, target, work, args.moves, args.clicks)
     finally:
         target.kill()
         harness.kill_all_programs()
@@ -100,6 +127,8 @@ def main():
     print()
     note("figures in %s, plot %s" % (os.path.join(out, "results.json"),
                                       os.path.join(out, "replay-timing-error.svg")))
+    if args.runs_dir:
+        note("this run's file: %s" % write_run_file(os.path.abspath(args.runs_dir), results, started_utc))
     return 0
 
 

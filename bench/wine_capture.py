@@ -142,11 +142,36 @@ def measure_capture(exe, target, work, moves, clicks):
                                                            figures["generator_us_per_event"])
     # Hook calls and recorded events pair up one to one when every call recorded an event.
     if len(calls) == len(recorded):
-        entry_us = {}
-        for call, event in zip(calls, recorded):
-            if event[3] == 0:
-                entry_us.setdefault((event[1], event[2]), call[0] * to_us)
-        latencies = [r.time_us - entry_us[r.screen_position] for r in received
-                     if r.name == "WM_MOUSEMOVE" and r.screen_position in entry_us]
-        figures["hook_to_target_us"] = spread([v for v in latencies if v >= 0])
+        kept, losses = hook_to_target(calls, recorded, received, to_us)
+        figures["hook_to_target_us"] = spread(kept)
+        figures["hook_to_target_losses"] = losses
+    else:
+        figures["hook_to_target_losses"] = {"error": "%d hook calls for %d recorded events" % (len(calls), len(recorded))}
     return figures
+
+
+def hook_to_target(calls, recorded, received, to_us):
+    """The time from the hook's entry for a recorded move to the target's message for the same
+    point, for each move message the target got; and how many messages give none, by rule: at a
+    point the recording has no move for, or stamped before the hook's entry for its point (the
+    first hook call that recorded a move there)."""
+    entry_us = {}
+    for call, event in zip(calls, recorded):
+        if event[3] == 0:
+            entry_us.setdefault((event[1], event[2]), call[0] * to_us)
+    kept = []
+    losses = {"messages": 0, "kept": 0, "no_recorded_move": 0, "before_the_hook": 0}
+    for record in received:
+        if record.name != "WM_MOUSEMOVE":
+            continue
+        losses["messages"] += 1
+        if record.screen_position not in entry_us:
+            losses["no_recorded_move"] += 1
+            continue
+        latency = record.time_us - entry_us[record.screen_position]
+        if latency < 0:
+            losses["before_the_hook"] += 1
+            continue
+        kept.append(latency)
+        losses["kept"] += 1
+    return kept, losses

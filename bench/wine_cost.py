@@ -7,8 +7,8 @@ import subprocess
 import sys
 import time
 
-from wine_shared import (Event, align, harness, mouse_records, note, park_pointer, ratio, spread, wait_arrival,
-                         xdotool_script)
+from wine_shared import (Event, align, harness, mouse_records, note, pair_losses, park_pointer, ratio, spread,
+                         wait_any_arrival, wait_arrival, xdotool_script)
 
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
@@ -109,10 +109,27 @@ def dense_gaps(target, events, mark):
     # From first to last arrival, so that merged moves do not leave their pauses out.
     mean = ((arrivals[arrived[-1]] - arrivals[arrived[0]]) / 1000.0 / (arrived[-1] - arrived[0])
             if len(arrived) > 1 else None)
-    return {"gap_ms": spread(gaps), "mean_gap_ms": mean, "merged_moves": aligned["coalesced_moves"]}
+    return {"gap_ms": spread(gaps), "mean_gap_ms": mean, "merged_moves": aligned["coalesced_moves"],
+            "gap_pairs": pair_losses(events, arrivals)}
 
 
-def xdotool_dense_reference(target, events, work):
+DENSE_WINDOW = "from the first move's arrival to the first arrival of one of the last 50 moves"
+
+
+def dense_window(target, events, mark, pids):
+    """Processor time of some processes while the target gets the dense moves, the same way for
+    every player: from the poll that first sees the first move arrive to the poll that first sees
+    one of the last 50 moves, which come while the player still exists."""
+    wait_arrival(target, events[0], mark, timeout=20, step=0.01)
+    window = CpuWindow(pids)
+    window.start()
+    wait_any_arrival(target, events[-50:], mark, timeout=120, step=0.02)
+    figures = window.stop()
+    figures["window"] = DENSE_WINDOW
+    return figures
+
+
+def xdotool_dense_reference(target, events, work, server):
     path = os.path.join(work, "dense.xdo")
     with open(path, "w") as handle:
         handle.write(xdotool_script(events))
@@ -122,18 +139,26 @@ def xdotool_dense_reference(target, events, work):
     mark = len(target.records())
     process = subprocess.Popen(["xdotool", path], env=harness.session().env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    window = CpuWindow({"xdotool": process.pid})
-    window.start()
-    # Sampled just before it ends, while it still exists.
-    wait_arrival(target, events[-50], mark, timeout=120, step=0.02)
-    figures = window.stop()
+    figures = dense_window(target, events, mark, {"xdotool": process.pid, "wineserver": server})
     process.wait(timeout=60)
     time.sleep(0.3)
     figures.update(dense_gaps(target, events, mark))
     return figures
 
 
-def measure_cost(pelagon, target, long_events, dense_events, work):
+def pelagon_dense(pelagon, target, events, server):
+    pelagon.select_row(2)
+    park_pointer()
+    mark = len(target.records())
+    pelagon.play_selected()
+    figures = dense_window(target, events, mark, {"pelagon": pelagon.pid, "wineserver": server})
+    pelagon.wait_back()
+    figures.update(dense_gaps(target, events, mark))
+    return figures
+
+
+def measure_cost(pelagon, target, long_events, dense_events, work, xdotool_first=False):
+    """xdotool_first: the dense moves are played by xdotool before Pelagon, not after."""
     server = wineserver_pid()
     figures = {}
     note("Pelagon idle, dialog shown")
@@ -146,7 +171,7 @@ def measure_cost(pelagon, target, long_events, dense_events, work):
     pelagon.select_row(1)
     park_pointer()
     mark = len(target.records())
-    pelagon.press("Selected Script")
+    pelagon.play_selected()
     wait_arrival(target, long_events[0], mark, timeout=20, step=0.02)
     time.sleep(0.3)
     window = CpuWindow({"pelagon": pelagon.pid, "wineserver": server})
@@ -156,22 +181,17 @@ def measure_cost(pelagon, target, long_events, dense_events, work):
     wait_arrival(target, long_events[-1], mark, timeout=60)
     pelagon.wait_back()
 
-    note("playing dense moves, 1 ms apart")
-    pelagon.select_row(2)
-    park_pointer()
-    mark = len(target.records())
-    pelagon.press("Selected Script")
-    wait_arrival(target, dense_events[0], mark, timeout=20, step=0.01)
-    window = CpuWindow({"pelagon": pelagon.pid, "wineserver": server})
-    window.start()
-    wait_arrival(target, dense_events[-50], mark, timeout=120, step=0.02)
-    figures["dense_moves"] = window.stop()
-    pelagon.wait_back()
-    figures["dense_moves"].update(dense_gaps(target, dense_events, mark))
+    figures["dense_order"] = ["xdotool", "pelagon"] if xdotool_first else ["pelagon", "xdotool"]
+    for player in figures["dense_order"]:
+        if player == "pelagon":
+            note("playing dense moves, 1 ms apart")
+            figures["dense_moves"] = pelagon_dense(pelagon, target, dense_events, server)
+        else:
+            note("reference: xdotool playing the dense moves")
+            figures["reference_xdotool_dense"] = xdotool_dense_reference(target, dense_events, work, server)
 
-    note("references: a 1 ms sleep loop, and xdotool playing the dense moves")
+    note("reference: a 1 ms sleep loop")
     figures["reference_sleep_loop"] = sleep_loop_reference(figures["long_pauses"]["wall_s"])
-    figures["reference_xdotool_dense"] = xdotool_dense_reference(target, dense_events, work)
     figures["ratios"] = {
         "long_pauses_vs_sleep_loop": ratio(figures["long_pauses"]["pelagon_cpu_per_s"],
                                            figures["reference_sleep_loop"]["reference_cpu_per_s"]),

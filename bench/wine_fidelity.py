@@ -7,8 +7,8 @@ import random
 import statistics
 import time
 
-from wine_shared import (PARK, Event, align, harness, mouse_records, note, park_pointer, percentile, ratio,
-                         run_peer, spread, wait_arrival, xdotool_script)
+from wine_shared import (PARK, Event, MachineLoad, align, harness, mouse_records, note, pair_losses, park_pointer,
+                         percentile, ratio, run_peer, spread, wait_arrival, xdotool_script)
 
 
 # Input stays above this line: the click-through caption sits at the bottom of the screen.
@@ -100,6 +100,15 @@ def drift_curve(events, arrivals):
             for i in range(first, len(events)) if arrivals[i] is not None]
 
 
+def largest_errors(rows, count=5):
+    """The largest timing errors, each with the error of the event after it, which shows whether a
+    late arrival was made up by the next one (a pair) or stayed."""
+    by_index = {row[0]: row[3] for row in rows}
+    return [{"event": index, "at_ms": at, "pause_ms": pause, "error_ms": error,
+             "next_error_ms": by_index.get(index + 1)}
+            for index, at, pause, error in sorted(rows, key=lambda row: -abs(row[3]))[:count]]
+
+
 def fidelity_figures(events, records):
     aligned = align(events, records)
     if not aligned["started"]:
@@ -117,6 +126,10 @@ def fidelity_figures(events, records):
         "position_errors": len(aligned["extra"]),
         "extra_examples": aligned["extra"][:5],
         "repeated_moves": aligned["repeats"],
+        "repeated_moves_by_place": aligned["repeat_places"],
+        # Pairs with an event of no message of its own give no timing error.
+        "pairs": pair_losses(events, aligned["arrivals"]),
+        "largest_errors": largest_errors(rows),
         "error_ms": spread(absolute),
         # The first pause of a play stands apart: see RESULTS.md.
         "first_pause_error_ms": rows[0][3] if rows and rows[0][0] == 1 else None,
@@ -175,41 +188,74 @@ def replay_cnee(target, events, work):
     return replay_peer(target, events, path, cnee_session(events), command)
 
 
+def parking(records, first_arrival_us):
+    """Where the moves to the parking corner fell against a play whose first event arrived at
+    first_arrival_us: how many came before it, how long before it the last of those came, and how
+    many came during the play."""
+    at_park = [r.time_us for r in records if r.name == "WM_MOUSEMOVE" and r.screen_position == PARK]
+    before = [t for t in at_park if t < first_arrival_us]
+    return {"moves_to_park_before_first_event": len(before),
+            "parked_ms_before_first_event": (first_arrival_us - before[-1]) / 1000.0 if before else None,
+            "moves_to_park_during_play": len(at_park) - len(before)}
+
+
 def replay_pelagon(pelagon, target, events):
-    """Plays the current script with "Selected Script"; nothing polls Windows meanwhile."""
+    """Plays the current script with "Selected Script", the X pointer parked right after the
+    click; nothing polls Windows meanwhile. Returns the target's messages since just before the
+    click, and where the X pointer was just after the click and once the play ended: Wine moves
+    it along with SetCursorPos under some conditions, and the target then feeds that motion back
+    in as moves of its own."""
     park_pointer()
     time.sleep(0.3)
     mark = len(target.records())
-    pelagon.press("Selected Script")
+    pelagon.play_selected()
+    at_start = harness.pointer()
     span = (events[-1].time - events[0].time) / 1000.0
     time.sleep(span * 0.95)
     wait_arrival(target, events[-1], mark, timeout=span + 60)
     time.sleep(0.5)
+    pointer = {"at_start": list(at_start), "after_play": list(harness.pointer())}
+    pointer["stayed_parked"] = pointer["at_start"] == list(PARK) == pointer["after_play"]
     pelagon.wait_back()
-    return target.records()[mark:]
+    return target.records()[mark:], pointer
 
 
-def measure_fidelity(pelagon, target, events, work):
-    """The peers play over the target raised above Pelagon's dialog; Pelagon's own play starts
-    from its dialog, which it hides."""
-    errors, curves, peers = {}, {}, {}
-    for name, replay in (("xdotool", replay_xdotool), ("cnee", replay_cnee)):
+REPLAYERS = ("pelagon", "xdotool", "cnee")
+
+
+def measure_fidelity(pelagon, target, events, work, order=REPLAYERS):
+    """Each replayer in the given order plays the script: the peers over the target raised above
+    Pelagon's dialog, Pelagon from its dialog, which it hides."""
+    errors, curves, results = {}, {}, {"script": describe_script(events), "order": list(order)}
+    for name in order:
         note("replaying the fidelity script with %s" % name)
-        records, failure = replay(target, events, work)
-        if failure:
-            peers[name] = {"error": failure}
-            note(failure)
-            continue
+        load = MachineLoad()
+        load.start()
+        if name == "pelagon":
+            harness.raise_window(pelagon.main)
+            records, pointer = replay_pelagon(pelagon, target, events)
+        else:
+            harness.raise_window(harness.TARGET_TITLE)
+            replay = {"xdotool": replay_xdotool, "cnee": replay_cnee}[name]
+            records, failure = replay(target, events, work)
+            if failure:
+                results[name] = {"error": failure, "machine": load.stop()}
+                note(failure)
+                continue
+        machine = load.stop()
         figures, rows, curve = fidelity_figures(events, mouse_records(records))
-        peers[name] = figures
+        figures["machine"] = machine
+        if name == "pelagon" and "error_ms" in figures:
+            first = next(r.time_us for r in mouse_records(records)
+                         if r.name == "WM_MOUSEMOVE" and r.screen_position == (events[0].x, events[0].y))
+            figures["x_pointer"] = dict(parking(mouse_records(records), first), **pointer)
+        results[name] = figures
         errors[name], curves[name] = rows, curve
-    note("replaying the fidelity script with Pelagon")
-    harness.raise_window(pelagon.main)
-    records = replay_pelagon(pelagon, target, events)
-    figures, rows, curve = fidelity_figures(events, mouse_records(records))
-    errors = {"pelagon": rows, **errors}
-    curves = {"pelagon": curve, **curves}
-    results = {"script": describe_script(events), "pelagon": figures, **peers, "ratios": {}}
+    # Pelagon's strip first in the plot, whatever the order of play.
+    errors = {name: errors[name] for name in REPLAYERS if name in errors}
+    curves = {name: curves[name] for name in REPLAYERS if name in curves}
+    figures = results.get("pelagon", {})
+    results["ratios"] = {}
     for peer in ("xdotool", "cnee"):
         theirs = results.get(peer, {})
         if "error_ms" not in theirs or "error_ms" not in figures:

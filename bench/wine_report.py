@@ -54,6 +54,26 @@ def table_rows(results):
                          "%d / %d / %d / %d" % (figures["position_errors"], figures["lost_buttons"],
                                                 figures["coalesced_moves"], figures["repeated_moves"]),
                          "", "", "count"))
+    for name in ("pelagon", "xdotool", "cnee"):
+        pairs = fidelity.get(name, {}).get("pairs")
+        if pairs:
+            rows.append(("Replay pairs timed / left out next to a merged move / next to a lost button, %s" % name,
+                         "%d / %d / %d" % (pairs["measured"], pairs["next_to_merged_move"],
+                                           pairs["next_to_lost_button"]), "", "", "count"))
+    for name in ("pelagon", "xdotool", "cnee"):
+        places = fidelity.get(name, {}).get("repeated_moves_by_place")
+        if places:
+            rows.append(("Repeated moves before a press / between press and release / elsewhere, %s" % name,
+                         "%d / %d / %d" % (places["before_press"], places["between_press_and_release"],
+                                           places["elsewhere"]), "", "", "count"))
+    pointer = mine.get("x_pointer")
+    if pointer:
+        rows.append(("X pointer parked after the click: ms before Pelagon's first event arrived",
+                     fmt(pointer["parked_ms_before_first_event"], 1), "", "", "ms"))
+        rows.append(("Moves to the parking corner during Pelagon's play", fmt(pointer["moves_to_park_during_play"]),
+                     "", "", "count"))
+        rows.append(("X pointer still at the parking corner after Pelagon's play", fmt(pointer.get("stayed_parked")),
+                     "", "", ""))
     capture = results.get("capture", {})
     if "moves_sent" in capture:
         rows.append(("Capture: moves sent / recorded / received by target",
@@ -76,6 +96,11 @@ def table_rows(results):
         if "hook_to_target_us" in capture:
             rows.append(("Hook call to target message, median",
                          fmt(capture["hook_to_target_us"]["median"], 0), "", "", "us"))
+        losses = capture.get("hook_to_target_losses", {})
+        if "kept" in losses:
+            rows.append(("Hook call to target message: moves timed / left out with no recorded move / "
+                         "stamped before the hook", "%d / %d / %d" % (losses["kept"], losses["no_recorded_move"],
+                                                                      losses["before_the_hook"]), "", "", "count"))
     placement = results.get("placement", {})
     if "first_ms" in placement:
         rows.append(("SetCursorPos on a new thread, first call (vs later calls)", fmt(placement["first_ms"]),

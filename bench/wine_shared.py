@@ -97,17 +97,31 @@ class Event:
 # Lining a target log up with a script
 
 
+REPEAT_PLACES = ("before_press", "between_press_and_release", "elsewhere")
+
+
+def repeat_place(awaited):
+    """Where a repeated move fell, by the event awaited when it came."""
+    if awaited.kind in ("ldown", "rdown"):
+        return "before_press"
+    if awaited.kind in ("lup", "rup"):
+        return "between_press_and_release"
+    return "elsewhere"
+
+
 def align(events, records, look_ahead=200):
     """Pairs each event with the target message it caused. Records are the target's mouse
     messages in order. A move that never showed on its own was merged into a later one
     (coalesced); a button event with no message is lost; a message that matches no event is
-    extra, unless it is a move to where the cursor already was (a repeat)."""
+    extra, unless it is a move to where the cursor already was (a repeat). Each repeat is placed
+    by the event still awaited when it came: a press (so it fell between a click's move and its
+    press), a release (between the press and the release), or a move (anywhere else)."""
     def matches(event, record):
         return record.name == MESSAGES[event.kind] and record.screen_position == (event.x, event.y)
 
     start = next((j for j, r in enumerate(records) if matches(events[0], r)), None)
     result = {"arrivals": [None] * len(events), "coalesced_moves": 0, "lost_buttons": 0, "extra": [],
-              "repeats": 0, "started": start is not None}
+              "repeats": 0, "repeat_places": {place: 0 for place in REPEAT_PLACES}, "started": start is not None}
     if start is None:
         return result
     arrivals = result["arrivals"]
@@ -132,6 +146,7 @@ def align(events, records, look_ahead=200):
             continue
         if record.name == "WM_MOUSEMOVE" and record.screen_position == last_point:
             result["repeats"] += 1
+            result["repeat_places"][repeat_place(event)] += 1
         elif event.kind != "move" and record.name == MESSAGES[event.kind]:
             # The right button message at the wrong place: it arrived, misplaced.
             arrivals[i] = record.time_us
@@ -148,6 +163,26 @@ def align(events, records, look_ahead=200):
         else:
             result["lost_buttons"] += 1
     return result
+
+
+def pair_losses(events, arrivals):
+    """The pairs of neighbouring events from the first arrival on, and why some give no timing:
+    a pair is measured when both events have a message of their own; otherwise it is lost next to
+    a move merged into a later one or, failing that, next to a button event that never came."""
+    losses = {"pairs": 0, "measured": 0, "next_to_merged_move": 0, "next_to_lost_button": 0}
+    first = next((i for i, a in enumerate(arrivals) if a is not None), None)
+    if first is None:
+        return losses
+    for i in range(first + 1, len(events)):
+        losses["pairs"] += 1
+        missing = [events[k].kind for k in (i - 1, i) if arrivals[k] is None]
+        if not missing:
+            losses["measured"] += 1
+        elif "move" in missing:
+            losses["next_to_merged_move"] += 1
+        else:
+            losses["next_to_lost_button"] += 1
+    return losses
 
 
 # ---------------------------------------------------------------------------------------------
@@ -228,6 +263,17 @@ class Pelagon:
     def press(self, text):
         harness.click_control(self.main, text=text)
 
+    def play_selected(self):
+        """Starts the current script with "Selected Script" and parks the X pointer in the same
+        xdotool command as the click: it leaves the button a fraction of a millisecond after the
+        release, before the playback thread has set itself up for input (about 18 ms) and placed
+        its first event. That move is real X input over the target, which logs it as a move to
+        PARK ahead of the play's own messages; nothing moves the X pointer during the play."""
+        button = harness.find_control(self.main, text="Selected Script")
+        harness.raise_window(self.main)
+        harness.move_to(*harness.centre(button["rect"]))
+        harness.xdotool("click", 1, "mousemove", PARK[0], PARK[1])
+
     @property
     def pid(self):
         return self.program.pid
@@ -278,8 +324,42 @@ def wait_arrival(target, event, mark, timeout, step=0.2):
     return harness.wait_until(arrived, timeout, "%s at %d,%d" % (name, event.x, event.y), step=step)
 
 
+def wait_any_arrival(target, events, mark, timeout, step=0.2):
+    """Waits until the target logged the message of any of some events after mark: of a run of
+    moves the queue may merge any one into the next, so no single one of them is sure to come."""
+    wanted = {(MESSAGES[e.kind], e.x, e.y) for e in events}
+
+    def arrived():
+        return next((r for r in target.records()[mark:] if (r.name,) + tuple(r.screen_position) in wanted), None)
+    return harness.wait_until(arrived, timeout, "one of %d events from %s at %d,%d" % (
+        len(events), MESSAGES[events[0].kind], events[0].x, events[0].y), step=step)
+
+
 def mouse_records(records):
     return [r for r in records if r.name in MOUSE_MESSAGES]
+
+
+class MachineLoad:
+    """The load average when a step starts, and the share of the machine's processor time that was
+    busy (all programs, the measured ones included) until it stops: other work on a shared
+    machine shows in both."""
+
+    @staticmethod
+    def _ticks():
+        with open("/proc/stat") as handle:
+            fields = [int(v) for v in handle.readline().split()[1:]]
+        idle = fields[3] + (fields[4] if len(fields) > 4 else 0)
+        return sum(fields[:8]), idle
+
+    def start(self):
+        self.load = os.getloadavg()[0]
+        self.total, self.idle = self._ticks()
+
+    def stop(self):
+        total, idle = self._ticks()
+        span = total - self.total
+        return {"load_average_at_start": self.load,
+                "machine_busy_share": (span - (idle - self.idle)) / span if span > 0 else None}
 
 
 def set_target_managed(managed):

@@ -19,6 +19,7 @@ sys.path.insert(0, os.path.normpath(os.path.join(os.path.dirname(os.path.abspath
 import wine_capture as capture  # noqa: E402
 import wine_fidelity as fidelity  # noqa: E402
 import wine_report as report  # noqa: E402
+import wine_run_file as run_file  # noqa: E402
 import wine_shared as shared  # noqa: E402
 from wine_shared import Event  # noqa: E402
 
@@ -227,8 +228,10 @@ class FidelityFiguresTest(unittest.TestCase):
         self.assertIsNone(figures["first_pause_error_ms"])
         self.assertEqual([r[0] for r in rows], [3])
         self.assertAlmostEqual(rows[0][3], 0.1)
-        self.assertEqual(figures["error_ms_after_first_pause"], figures["error_ms"])
         self.assertEqual(figures["error_ms"]["count"], 1)
+        self.assertAlmostEqual(figures["error_ms"]["max"], 0.1)
+        self.assertEqual(figures["error_ms_after_first_pause"]["count"], 1)
+        self.assertAlmostEqual(figures["error_ms_after_first_pause"]["max"], 0.1)
 
     def test_only_the_first_event_arriving_gives_empty_figures(self):
         figures, rows, curve = fidelity.fidelity_figures(SCRIPT, [arrival(0)])
@@ -352,11 +355,16 @@ class FidelityScriptTest(unittest.TestCase):
                 self.assertTrue(left <= event.x <= right and top <= event.y <= bottom, (event.x, event.y))
 
     def test_pause_counts_follow_the_mix(self):
-        for label, (duration, events) in self.scripts.items():
+        ten = {0: 33, 1: 50, 5: 50, 16: 42, 50: 33, 250: 13, 1000: 4}
+        minute = {0: 200, 1: 300, 5: 300, 16: 250, 50: 200, 250: 80, 1000: 24}
+        expected = {"10 s": (ten, 226), "60 s": (minute, 1355), "10 s, crowded draws": (ten, 226)}
+        self.assertEqual(sorted(self.scripts), sorted(expected))
+        for label, (_, events) in self.scripts.items():
             with self.subTest(label):
+                pauses, length = expected[label]
                 counts = collections.Counter(b.time - a.time for a, b in zip(events, events[1:]))
-                self.assertEqual(dict(counts), fidelity.pause_mix(duration))
-                self.assertEqual(len(events), 1 + sum(fidelity.pause_mix(duration).values()))
+                self.assertEqual(dict(counts), pauses)
+                self.assertEqual(len(events), length)
 
     def test_pause_mix_scales_the_minute_mix_with_a_floor(self):
         minute = {0: 200, 1: 300, 5: 300, 16: 250, 50: 200, 250: 80, 1000: 24}
@@ -437,6 +445,169 @@ class HelpersTest(unittest.TestCase):
                          "| Counts | 1 / 2 |  |  | count |\n")
         self.assertEqual(report.markdown_table([]),
                          "| Measure | Pelagon | Reference | Ratio | Unit |\n|---|---:|---:|---:|---|\n")
+
+
+# description, records, repeats before a press / between press and release / elsewhere
+REPEAT_PLACE_CASES = [
+    ("no repeats", [arrival(i) for i in range(6)], (0, 0, 0)),
+    ("a repeat after the click's move, before its press",
+     [arrival(0), arrival(1), arrival(2), Record("WM_MOUSEMOVE", (300, 100), due_us(2) + 200), arrival(3),
+      arrival(4), arrival(5)], (1, 0, 0)),
+    ("a repeat between the press and the release",
+     [arrival(0), arrival(1), arrival(2), arrival(3), Record("WM_MOUSEMOVE", (300, 100), due_us(3) + 200),
+      arrival(4), arrival(5)], (0, 1, 0)),
+    ("a repeat after the release, before the next move",
+     [arrival(0), arrival(1), arrival(2), arrival(3), arrival(4),
+      Record("WM_MOUSEMOVE", (300, 100), due_us(4) + 5000), arrival(5)], (0, 0, 1)),
+    ("a repeat between two moves",
+     [arrival(0), arrival(1), Record("WM_MOUSEMOVE", (200, 100), due_us(1) + 3000), arrival(2), arrival(3),
+      arrival(4), arrival(5)], (0, 0, 1)),
+    ("one before the press, two inside the click, one after it",
+     [arrival(0), arrival(1), arrival(2), Record("WM_MOUSEMOVE", (300, 100), due_us(2) + 100), arrival(3),
+      Record("WM_MOUSEMOVE", (300, 100), due_us(3) + 100), Record("WM_MOUSEMOVE", (300, 100), due_us(3) + 200),
+      arrival(4), Record("WM_MOUSEMOVE", (300, 100), due_us(4) + 100), arrival(5)], (1, 2, 1)),
+    ("a repeat at a misplaced press's point, before the release",
+     [arrival(0), arrival(1), arrival(2), Record("WM_LBUTTONDOWN", (290, 100), due_us(3) + 400),
+      Record("WM_MOUSEMOVE", (290, 100), due_us(3) + 900), arrival(4), arrival(5)], (0, 1, 0)),
+]
+
+
+class RepeatPlaceTest(unittest.TestCase):
+    def test_repeated_moves_are_placed_by_the_event_awaited(self):
+        for description, records, (before, inside, elsewhere) in REPEAT_PLACE_CASES:
+            with self.subTest(description):
+                aligned = shared.align(SCRIPT, records)
+                self.assertEqual(aligned["repeat_places"], {"before_press": before, "between_press_and_release": inside,
+                                                            "elsewhere": elsewhere})
+                self.assertEqual(aligned["repeats"], before + inside + elsewhere)
+
+    def test_no_start_places_nothing(self):
+        aligned = shared.align(SCRIPT, [])
+        self.assertEqual(aligned["repeat_places"], {"before_press": 0, "between_press_and_release": 0, "elsewhere": 0})
+
+    def test_figures_carry_the_places(self):
+        figures, _, _ = fidelity.fidelity_figures(SCRIPT, REPEAT_PLACE_CASES[5][1])
+        self.assertEqual(figures["repeated_moves_by_place"],
+                         {"before_press": 1, "between_press_and_release": 2, "elsewhere": 1})
+
+
+# SCRIPT is move, move, move, press, release, move. description, arrived (False: no message of
+# its own), pairs, timed, left out next to a merged move, next to a lost button
+PAIR_CASES = [
+    ("every event arrived", [True] * 6, 5, 5, 0, 0),
+    ("a merged move loses the pairs on both sides", [True, False, True, True, True, True], 5, 3, 2, 0),
+    ("a lost press loses the pairs on both sides", [True, True, True, False, True, True], 5, 3, 0, 2),
+    ("a merged move next to a lost press counts as merged", [True, True, False, False, True, True], 5, 2, 2, 1),
+    ("a lost release before a merged last move", [True, True, True, True, False, False], 5, 3, 1, 1),
+    ("pairs count from the first arrival", [False, True, True, True, True, True], 4, 4, 0, 0),
+    ("nothing arrived", [False] * 6, 0, 0, 0, 0),
+]
+
+
+class PairLossTest(unittest.TestCase):
+    def test_pairs_left_out_are_counted_by_rule(self):
+        for description, arrived, pairs, timed, merged, lost in PAIR_CASES:
+            with self.subTest(description):
+                arrivals = [due_us(i) if ok else None for i, ok in enumerate(arrived)]
+                self.assertEqual(shared.pair_losses(SCRIPT, arrivals),
+                                 {"pairs": pairs, "measured": timed, "next_to_merged_move": merged,
+                                  "next_to_lost_button": lost})
+
+    def test_figures_count_the_pairs_they_time(self):
+        # Event 1 merged into event 2 and the release lost: only the pair (2, 3) is timed.
+        records = [arrival(0), arrival(2, 300), arrival(3, 400), arrival(5, 900)]
+        figures, rows, _ = fidelity.fidelity_figures(SCRIPT, records)
+        self.assertEqual(figures["pairs"], {"pairs": 5, "measured": 1, "next_to_merged_move": 2,
+                                            "next_to_lost_button": 2})
+        self.assertEqual([r[0] for r in rows], [3])
+        self.assertEqual(figures["error_ms"]["count"], 1)
+
+
+class LargestErrorsTest(unittest.TestCase):
+    def test_largest_errors_come_with_the_next_events_error(self):
+        rows = [(1, 1, 1, 0.3), (2, 6, 5, 9.0), (3, 6, 0, -8.5), (4, 22, 16, -0.6), (6, 80, 50, 2.0)]
+        self.assertEqual(fidelity.largest_errors(rows, count=3), [
+            {"event": 2, "at_ms": 6, "pause_ms": 5, "error_ms": 9.0, "next_error_ms": -8.5},
+            {"event": 3, "at_ms": 6, "pause_ms": 0, "error_ms": -8.5, "next_error_ms": -0.6},
+            {"event": 6, "at_ms": 80, "pause_ms": 50, "error_ms": 2.0, "next_error_ms": None},
+        ])
+        self.assertEqual(fidelity.largest_errors([]), [])
+
+
+class ParkingTest(unittest.TestCase):
+    def test_moves_to_the_parking_corner_are_placed_against_the_first_arrival(self):
+        park = shared.PARK
+        first = START_US
+        for description, records, expected in (
+                ("parked before the play", [Record("WM_MOUSEMOVE", park, first - 21500), arrival(0), arrival(1)],
+                 {"moves_to_park_before_first_event": 1, "parked_ms_before_first_event": 21.5,
+                  "moves_to_park_during_play": 0}),
+                ("the last of two before counts", [Record("WM_MOUSEMOVE", park, first - 30000),
+                                                  Record("WM_MOUSEMOVE", park, first - 4000), arrival(0)],
+                 {"moves_to_park_before_first_event": 2, "parked_ms_before_first_event": 4.0,
+                  "moves_to_park_during_play": 0}),
+                ("one during the play", [Record("WM_MOUSEMOVE", park, first - 1000), arrival(0),
+                                         Record("WM_MOUSEMOVE", park, first + 1000), arrival(1)],
+                 {"moves_to_park_before_first_event": 1, "parked_ms_before_first_event": 1.0,
+                  "moves_to_park_during_play": 1}),
+                ("a press at the corner is no parking move", [Record("WM_LBUTTONDOWN", park, first - 1000), arrival(0)],
+                 {"moves_to_park_before_first_event": 0, "parked_ms_before_first_event": None,
+                  "moves_to_park_during_play": 0}),
+                ("never parked", [arrival(0), arrival(1)],
+                 {"moves_to_park_before_first_event": 0, "parked_ms_before_first_event": None,
+                  "moves_to_park_during_play": 0})):
+            with self.subTest(description):
+                self.assertEqual(fidelity.parking(records, first), expected)
+
+
+class HookToTargetTest(unittest.TestCase):
+    def test_latencies_and_what_is_left_out(self):
+        # Hook calls: (entry, own work, whole call) in counter ticks of 1 us; recorded events
+        # (time, x, y, action). The point (5, 5) is recorded twice: its first call counts.
+        calls = [(1000, 1, 80), (2000, 1, 80), (3000, 1, 80), (4000, 1, 80), (5000, 1, 80)]
+        recorded = [(0, 5, 5, 0), (1, 6, 6, 0), (2, 6, 6, 2), (3, 5, 5, 0), (4, 7, 7, 0)]
+        received = [Record("WM_MOUSEMOVE", (5, 5), 1600), Record("WM_MOUSEMOVE", (6, 6), 2700),
+                    Record("WM_LBUTTONDOWN", (6, 6), 3500), Record("WM_MOUSEMOVE", (9, 9), 3900),
+                    Record("WM_MOUSEMOVE", (5, 5), 4600), Record("WM_MOUSEMOVE", (7, 7), 4990)]
+        kept, losses = capture.hook_to_target(calls, recorded, received, 1.0)
+        self.assertEqual(kept, [600, 700, 3600])
+        self.assertEqual(losses, {"messages": 5, "kept": 3, "no_recorded_move": 1, "before_the_hook": 1})
+
+    def test_ticks_are_scaled_to_microseconds(self):
+        kept, losses = capture.hook_to_target([(10, 0, 0)], [(0, 1, 1, 0)], [Record("WM_MOUSEMOVE", (1, 1), 25)], 2.0)
+        self.assertEqual(kept, [5.0])
+        self.assertEqual(losses["kept"], 1)
+
+
+class MachineLoadTest(unittest.TestCase):
+    def test_busy_share_is_the_busy_part_of_the_ticks_between_start_and_stop(self):
+        ticks = iter([(1000, 600), (1400, 700), (1400, 700)])
+        with mock.patch.object(shared.MachineLoad, "_ticks", side_effect=lambda: next(ticks)), \
+                mock.patch.object(shared.os, "getloadavg", return_value=(1.5, 1.0, 0.5)):
+            load = shared.MachineLoad()
+            load.start()
+            self.assertEqual(load.stop(), {"load_average_at_start": 1.5, "machine_busy_share": 0.75})
+            load.total, load.idle = 1400, 700
+            self.assertEqual(load.stop()["machine_busy_share"], None)
+
+
+class RunOrderTest(unittest.TestCase):
+    def test_orders_take_turns_by_run_number(self):
+        self.assertEqual([run_file.replay_order(n) for n in range(7)], [
+            ["pelagon", "xdotool", "cnee"], ["xdotool", "cnee", "pelagon"], ["cnee", "pelagon", "xdotool"],
+            ["pelagon", "cnee", "xdotool"], ["cnee", "xdotool", "pelagon"], ["xdotool", "pelagon", "cnee"],
+            ["pelagon", "xdotool", "cnee"]])
+
+    def test_an_order_by_hand_names_each_replayer_once(self):
+        self.assertEqual(run_file.parse_order("cnee, pelagon,xdotool"), ["cnee", "pelagon", "xdotool"])
+        for text in ("pelagon,xdotool", "pelagon,xdotool,xdotool", "pelagon,xdotool,cnee,cnee", "a,b,c", ""):
+            with self.subTest(text=text):
+                with self.assertRaises(ValueError):
+                    run_file.parse_order(text)
+
+    def test_run_file_names_are_utc_date_times(self):
+        self.assertEqual(run_file.run_file_name(0), "1970-01-01T000000Z.json")
+        self.assertEqual(run_file.run_file_name(1000000000), "2001-09-09T014640Z.json")
 
 
 if __name__ == "__main__":

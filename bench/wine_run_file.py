@@ -1,0 +1,82 @@
+"""The run file: one small JSON file per benchmark run, kept in the repository under bench/runs/,
+with when and where the run was made, the load on the machine, the order the replayers played in
+and every figure. bench/summarise_runs.py makes the results page's tables from these files."""
+
+import json
+import os
+import platform
+import subprocess
+import time
+
+# Three rotations, then the same three reversed: Pelagon plays first, last and in the middle
+# within every three runs in a row, and each of the six orders comes once in six.
+ORDERS = [("pelagon", "xdotool", "cnee"), ("xdotool", "cnee", "pelagon"), ("cnee", "pelagon", "xdotool"),
+          ("pelagon", "cnee", "xdotool"), ("cnee", "xdotool", "pelagon"), ("xdotool", "pelagon", "cnee")]
+PACKAGES = ("wine", "xvfb", "xdotool", "xnee")
+
+
+def replay_order(run_number):
+    return list(ORDERS[run_number % len(ORDERS)])
+
+
+def parse_order(text):
+    """An order given by hand: the three replayers, comma-separated, each once."""
+    order = [name.strip() for name in text.split(",")]
+    if sorted(order) != sorted(ORDERS[0]):
+        raise ValueError("an order names pelagon, xdotool and cnee once each, not %r" % text)
+    return order
+
+
+def run_files(runs_dir):
+    if not os.path.isdir(runs_dir):
+        return []
+    return sorted(os.path.join(runs_dir, name) for name in os.listdir(runs_dir) if name.endswith(".json"))
+
+
+def next_run_number(runs_dir):
+    """Runs already kept, so that the next one takes the next order."""
+    return len(run_files(runs_dir))
+
+
+def _command_output(command, cwd=None):
+    try:
+        return subprocess.run(command, cwd=cwd, capture_output=True, text=True, timeout=30).stdout.strip()
+    except (OSError, subprocess.SubprocessError):
+        return None
+
+
+def machine_facts():
+    facts = {"cpus": os.cpu_count(), "kernel": platform.release(), "python": platform.python_version()}
+    try:
+        with open("/proc/cpuinfo") as handle:
+            facts["cpu"] = next((line.split(":", 1)[1].strip() for line in handle if line.startswith("model name")),
+                                None)
+        with open("/proc/meminfo") as handle:
+            facts["memory_kb"] = int(next(line.split()[1] for line in handle if line.startswith("MemTotal")))
+        with open("/etc/os-release") as handle:
+            facts["os"] = next((line.split("=", 1)[1].strip().strip('"') for line in handle
+                                if line.startswith("PRETTY_NAME=")), None)
+    except (OSError, StopIteration, ValueError):
+        pass
+    facts["packages"] = {name: _command_output(["dpkg-query", "-W", "-f", "${Version}", name]) for name in PACKAGES}
+    return facts
+
+
+def source_facts(root):
+    """The commit the run was made from, and the files that differed from it then."""
+    changed = _command_output(["git", "status", "--porcelain", "--untracked-files=no"], cwd=root)
+    return {"commit": _command_output(["git", "rev-parse", "HEAD"], cwd=root),
+            "changed_files": None if changed is None else [line[3:] for line in changed.splitlines()]}
+
+
+def run_file_name(utc_seconds):
+    return time.strftime("%Y-%m-%dT%H%M%SZ.json", time.gmtime(utc_seconds))
+
+
+def write_run_file(runs_dir, results, utc_seconds):
+    os.makedirs(runs_dir, exist_ok=True)
+    path = os.path.join(runs_dir, run_file_name(utc_seconds))
+    with open(path, "w") as handle:
+        json.dump(results, handle, indent=1, sort_keys=True)
+        handle.write("\n")
+    return path

@@ -1,0 +1,220 @@
+"""The script that makes the results page's tables from the benchmark's run files: the ranges over
+runs, the runs list, the blocks of the page it fills, and its refusals. The two run files in
+tests/bench/run-files are small hand-made ones; every expected cell below is worked out from them
+by hand.
+
+    python3 -m unittest -v tests/bench/test_summarise_runs.py
+"""
+
+import io
+import json
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+from contextlib import redirect_stderr
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "bench"))
+
+import summarise_runs  # noqa: E402
+
+FIXTURES = os.path.join(HERE, "run-files")
+FIRST = os.path.join(FIXTURES, "2026-01-01T000000Z.json")
+SECOND = os.path.join(FIXTURES, "2026-01-02T093000Z.json")
+
+
+def lines_of(table):
+    return {line.split(" | ")[0].lstrip("| "): line for line in table.splitlines()[2:]}
+
+
+class RangesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.made = summarise_runs.tables(summarise_runs.load_runs([SECOND, FIRST]))
+
+    def test_ranges_give_least_most_and_median_over_the_runs(self):
+        rows = lines_of(self.made["ranges"])
+        for line in (
+                "| Timing error, median (ms) | 0.50 – 0.56 (0.53) | 0.29 – 0.31 (0.30) | 0.41 (1 of 2 runs) |",
+                "| Timing error, 99th percentile (ms) | 2.00 – 3.00 (2.50) | 2.16 – 5.66 (3.91) | 4.58 (1 of 2 runs) |",
+                "| Timing error, maximum (ms) | 7.5 – 23.9 (15.7) | 17.5 – 31.0 (24.3) | 25.1 (1 of 2 runs) |",
+                "| Error of the event after the largest (ms) | -7.5 – 0.5 (-3.5) | -30.5 – 0.2 (-15.2) | n/a |",
+                "| Timing error of the first pause (ms) | -0.17 – 0.19 (0.01) | 0.01 – 0.53 (0.27) | n/a |",
+                "| Median error, 1 ms pauses (ms) | 0.66 – 0.70 (0.68) | 0.18 – 0.20 (0.19) | 0.84 (1 of 2 runs) |",
+                "| Median error, 5 ms pauses (ms) | n/a | n/a | n/a |",
+                "| Drift at the end (ms) | 384 – 439 (412) | 503 – 646 (574) | -205 (1 of 2 runs) |",
+                "| Position errors | 0 in all | 0 in all | 3 (1 of 2 runs) |",
+                "| Merged moves | 18 – 22 (20) | 1 – 3 (2) | 253 (1 of 2 runs) |",
+                "| Machine busy during the replay (share) | 0.62 – 0.90 (0.76) | 0.50 – 0.70 (0.60) | "
+                "0.30 – 0.80 (0.55) |"):
+            with self.subTest(line.split(" | ")[0]):
+                self.assertEqual(rows[line.split(" | ")[0].lstrip("| ")], line)
+
+    def test_losses_by_rule_per_replayer(self):
+        rows = lines_of(self.made["losses"])
+        for line in (
+                "| Pairs timed | 1310 – 1318 (1314) | 1350 – 1352 (1351) | 1100 (1 of 2 runs) |",
+                "| Pairs left out: a move of the pair merged into a later one | 36 – 44 (40) | 2 – 4 (3) | "
+                "254 (1 of 2 runs) |",
+                "| Pairs left out: a button event of the pair lost | 0 in all | 0 in all | 0 (1 of 2 runs) |",
+                "| Repeated moves between a click's move and its press | 110 – 120 (115) | 0 in all | 0 (1 of 2 runs) |",
+                "| Repeated moves between a press and its release | 100 – 110 (105) | 0 in all | 0 (1 of 2 runs) |",
+                "| Repeated moves elsewhere | 0 – 2 (1) | 0 in all | 0 (1 of 2 runs) |"):
+            with self.subTest(line.split(" | ")[0]):
+                self.assertEqual(rows[line.split(" | ")[0].lstrip("| ")], line)
+
+    def test_figures_of_pelagon_beside_a_reference(self):
+        rows = lines_of(self.made["others"])
+        for line in (
+                "| X pointer parked after the click, ms before the first event arrived | 19.0 – 21.6 (20.3) |  |  |",
+                "| Hook call to target message: left out, stamped before the hook | 0 – 6 (3) |  |  |",
+                "| Hook call to target message: moves timed | 1062 – 1358 (1210) |  |  |",
+                "| Capture: lost | n/a |  |  |"):
+            with self.subTest(line.split(" | ")[0]):
+                self.assertEqual(rows[line.split(" | ")[0].lstrip("| ")], line)
+
+    def test_runs_are_listed_in_time_order_with_their_order_and_load(self):
+        self.assertEqual(self.made["runs"].splitlines()[2:], [
+            "| [2026-01-01T000000Z.json](runs/2026-01-01T000000Z.json) | 2026-01-01 00:00:00 UTC | "
+            "pelagon, xdotool, cnee | 0.5 / 2.3 | 0.62 / 0.50 / 0.30 | yes | 246 | 0123456789ab |",
+            "| [2026-01-02T093000Z.json](runs/2026-01-02T093000Z.json) | 2026-01-02 09:30:00 UTC | "
+            "xdotool, cnee, pelagon | 3.0 / 1.8 | 0.90 / 0.70 / 0.80 | no | 260 | fedcba987654 + 1 changed files |"])
+
+    def test_last_run_table_is_the_latest_runs(self):
+        rows = lines_of(self.made["last-run"])
+        self.assertEqual(rows["Replay timing error, median (vs cnee)"],
+                         "| Replay timing error, median (vs cnee) | 0.56 | 0.41 | 1.37 | ms |")
+        self.assertEqual(rows["Replay pairs timed / left out next to a merged move / next to a lost button, pelagon"],
+                         "| Replay pairs timed / left out next to a merged move / next to a lost button, pelagon | "
+                         "1310 / 44 / 0 |  |  | count |")
+
+
+class CellTest(unittest.TestCase):
+    def test_range_cells(self):
+        for values, digits, runs, expected in (
+                ([1.0, 3.0, 2.0], 1, 3, "1.0 – 3.0 (2.0)"),
+                ([1.0, 4.0], 2, 2, "1.00 – 4.00 (2.50)"),
+                ([5, 5, 5], 0, 3, "5 in all"),
+                ([0.004, 0.001], 2, 2, "0.00 in all"),
+                ([7.0], 1, 1, "7.0"),
+                ([None, 2.0, None], 1, 3, "2.0 (1 of 3 runs)"),
+                ([None, 2.0, 4.0], 0, 3, "2 – 4 (3) (2 of 3 runs)"),
+                ([None, None], 1, 2, "n/a"),
+                ([-3.0, 1.0, -1.0], 1, 3, "-3.0 – 1.0 (-1.0)")):
+            with self.subTest(values=values):
+                self.assertEqual(summarise_runs.range_cell(values, digits, runs), expected)
+
+    def test_dig_reads_numbers_only(self):
+        run = {"a": {"b": [{"c": 1.5}], "flag": True, "text": "x", "none": None}}
+        self.assertEqual(summarise_runs.dig(run, ("a", "b", 0, "c")), 1.5)
+        for keys in (("a", "flag"), ("a", "text"), ("a", "none"), ("a", "b", 1, "c"), ("a", "missing"), ("a",)):
+            with self.subTest(keys=keys):
+                self.assertIsNone(summarise_runs.dig(run, keys))
+
+
+PAGE = """# Results
+
+Text before.
+
+<!-- summarise_runs: runs -->
+stale runs
+<!-- /summarise_runs -->
+
+Words between, kept as they are.
+
+<!-- summarise_runs: losses -->
+<!-- /summarise_runs -->
+Text after.
+"""
+
+
+class PageTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="summarise-runs-")
+        self.addCleanup(shutil.rmtree, self.folder)
+        self.runs = os.path.join(self.folder, "runs")
+        os.mkdir(self.runs)
+        for path in (FIRST, SECOND):
+            shutil.copy(path, self.runs)
+        self.page = os.path.join(self.folder, "RESULTS.md")
+        with open(self.page, "w") as handle:
+            handle.write(PAGE)
+
+    def run_script(self, *arguments):
+        errors = io.StringIO()
+        with redirect_stderr(errors):
+            code = summarise_runs.main(["--runs-dir", self.runs] + list(arguments))
+        return code, errors.getvalue()
+
+    def page_text(self):
+        with open(self.page) as handle:
+            return handle.read()
+
+    def test_write_fills_the_blocks_and_keeps_the_rest(self):
+        self.assertEqual(self.run_script("--check", self.page)[0], 1)
+        self.assertEqual(self.run_script("--write", self.page), (0, ""))
+        text = self.page_text()
+        made = summarise_runs.tables(summarise_runs.load_runs([FIRST, SECOND]))
+        self.assertEqual(text, PAGE.replace("stale runs\n", made["runs"]).replace(
+            "<!-- summarise_runs: losses -->\n", "<!-- summarise_runs: losses -->\n" + made["losses"]))
+        self.assertIn("| Pairs timed | 1310 – 1318 (1314) |", text)
+        self.assertEqual(self.run_script("--check", self.page), (0, ""))
+        # Writing again changes nothing.
+        self.assertEqual(self.run_script("--write", self.page)[0], 0)
+        self.assertEqual(self.page_text(), text)
+
+    def test_check_fails_on_a_hand_edited_figure(self):
+        self.run_script("--write", self.page)
+        edited = self.page_text().replace("1310 – 1318 (1314)", "1310 – 1318 (1315)")
+        self.assertNotEqual(edited, self.page_text())
+        with open(self.page, "w") as handle:
+            handle.write(edited)
+        code, errors = self.run_script("--check", self.page)
+        self.assertEqual(code, 1)
+        self.assertIn("differ from what the run files give", errors)
+
+    def test_bad_input_is_refused_and_the_page_is_left_alone(self):
+        with open(FIRST) as handle:
+            mixed = json.load(handle)
+        mixed["settings"]["duration_s"] = 30.0
+        cases = (
+            ("a file that is not JSON", "2026-01-03T000000Z.json", "{ not json", "not a readable run file"),
+            ("JSON that is no run", "2026-01-03T000000Z.json", json.dumps({"date": "x"}),
+             "not a run file of the benchmark command"),
+            ("a run with other settings", "2026-01-03T000000Z.json", json.dumps(mixed), "different settings"),
+        )
+        for description, name, text, message in cases:
+            with self.subTest(description):
+                path = os.path.join(self.runs, name)
+                with open(path, "w") as handle:
+                    handle.write(text)
+                code, errors = self.run_script("--write", self.page)
+                os.remove(path)
+                self.assertEqual(code, 2)
+                self.assertIn(message, errors)
+                self.assertIn("2026-01-03T000000Z.json", errors)
+                self.assertEqual(self.page_text(), PAGE)
+
+    def test_pages_without_blocks_or_with_unknown_ones_and_no_runs_are_refused(self):
+        for description, page, message in (
+                ("no block", "# Results\n", "has no <!-- summarise_runs: NAME --> block"),
+                ("unknown block", "<!-- summarise_runs: speed -->\n<!-- /summarise_runs -->\n", "a block 'speed'")):
+            with self.subTest(description):
+                with open(self.page, "w") as handle:
+                    handle.write(page)
+                code, errors = self.run_script("--write", self.page)
+                self.assertEqual(code, 2)
+                self.assertIn(message, errors)
+                self.assertEqual(self.page_text(), page)
+        for name in os.listdir(self.runs):
+            os.remove(os.path.join(self.runs, name))
+        code, errors = self.run_script("--write", self.page)
+        self.assertEqual(code, 2)
+        self.assertIn("no run files", errors)
+
+
+if __name__ == "__main__":
+    unittest.main()

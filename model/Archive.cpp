@@ -1,17 +1,6 @@
 #include "model/Archive.h"
 
-namespace {
-
-// Two's complement by arithmetic, so the result does not depend on how the compiler
-// narrows an out-of-range unsigned value.
-std::int32_t ToSigned(std::uint32_t value) {
-    if (value <= 0x7FFFFFFFu) {
-        return static_cast<std::int32_t>(value);
-    }
-    return static_cast<std::int32_t>(value - 0x80000000u) - 0x7FFFFFFF - 1;
-}
-
-}  // namespace
+#include <algorithm>
 
 ArchiveWriter::ArchiveWriter(ByteSink& sink) : m_sink(sink) {}
 
@@ -58,9 +47,7 @@ bool ArchiveReader::ReadU32(std::uint32_t& value) {
     }
     // The common case: the whole word is already buffered.
     if (m_end - m_pos >= 4) {
-        const std::uint8_t* bytes = &m_buffer[m_pos];
-        value = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+        value = DecodeU32(&m_buffer[m_pos]);
         m_pos += 4;
         return true;
     }
@@ -83,6 +70,17 @@ bool ArchiveReader::ReadI32(std::int32_t& value) {
     }
     value = ToSigned(word);
     return true;
+}
+
+std::size_t ArchiveReader::TakeBuffered(std::size_t recordSize, std::size_t maxRecords,
+                                        const std::uint8_t*& records) {
+    if (m_status != ArchiveReadStatus::Ok || recordSize == 0) {
+        return 0;
+    }
+    const std::size_t count = std::min((m_end - m_pos) / recordSize, maxRecords);
+    records = m_buffer.data() + m_pos;
+    m_pos += count * recordSize;
+    return count;
 }
 
 bool ArchiveReader::Refill() {

@@ -23,6 +23,21 @@ public:
 
 constexpr std::size_t kArchiveBufferSize = 4096;
 
+// The word at `bytes`, least significant byte first.
+inline std::uint32_t DecodeU32(const std::uint8_t* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// Two's complement by arithmetic, so the result does not depend on how the compiler
+// narrows an out-of-range unsigned value.
+inline std::int32_t ToSigned(std::uint32_t value) {
+    if (value <= 0x7FFFFFFFu) {
+        return static_cast<std::int32_t>(value);
+    }
+    return static_cast<std::int32_t>(value - 0x80000000u) - 0x7FFFFFFF - 1;
+}
+
 // Buffered little-endian 32-bit word writer: the sink sees whole 4096-byte blocks and
 // the remainder at Close.
 class ArchiveWriter {
@@ -53,6 +68,12 @@ public:
     bool ReadU32(std::uint32_t& value);
     bool ReadI32(std::int32_t& value);
     ArchiveReadStatus Status() const { return m_status; }
+    // Hands out as many whole records of `recordSize` bytes as the buffer already
+    // holds, at most `maxRecords`, and moves past them; returns how many, 0 when not
+    // one is whole here. Never reads from the source: the caller falls back to
+    // ReadU32, which refills and reads across a block edge. Little-endian bytes.
+    std::size_t TakeBuffered(std::size_t recordSize, std::size_t maxRecords,
+                             const std::uint8_t*& records);
 
 private:
     bool Refill();

@@ -1,5 +1,7 @@
 #include "model/MevFormat.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -9,9 +11,45 @@ MevLoadResult FailureOf(const ArchiveReader& reader) {
                                                            : MevLoadResult::Truncated;
 }
 
+constexpr std::size_t kEventBytes = 16;
+
 bool ReadEvent(ArchiveReader& reader, MouseEvent& event) {
     return reader.ReadI32(event.time) && reader.ReadI32(event.x) && reader.ReadI32(event.y) &&
            reader.ReadI32(event.action);
+}
+
+MouseEvent DecodeEvent(const std::uint8_t* bytes) {
+    return MouseEvent{ToSigned(DecodeU32(bytes)), ToSigned(DecodeU32(bytes + 4)),
+                      ToSigned(DecodeU32(bytes + 8)), ToSigned(DecodeU32(bytes + 12))};
+}
+
+// Appends `eventCount` events. Whole events already in the reader's buffer are decoded
+// in place, a block's worth at a time; an event cut by the buffer's edge is read word
+// by word, which refills. The script grows only by events whose bytes were there.
+bool ReadEvents(ArchiveReader& reader, std::uint32_t eventCount, MouseScript& script) {
+    std::uint32_t remaining = eventCount;
+    while (remaining > 0) {
+        const std::uint8_t* records = nullptr;
+        const std::size_t whole = reader.TakeBuffered(kEventBytes, remaining, records);
+        if (whole == 0) {
+            MouseEvent event{};
+            if (!ReadEvent(reader, event)) {
+                return false;
+            }
+            script.push_back(event);
+            --remaining;
+            continue;
+        }
+        // resize grows the capacity geometrically, as push_back would.
+        const std::size_t first = script.size();
+        script.resize(first + whole);
+        MouseEvent* out = script.data() + first;
+        for (std::size_t i = 0; i < whole; ++i) {
+            out[i] = DecodeEvent(records + i * kEventBytes);
+        }
+        remaining -= static_cast<std::uint32_t>(whole);
+    }
+    return true;
 }
 
 }  // namespace
@@ -50,12 +88,8 @@ MevLoadResult ReadMev(ScriptList& scripts, ByteSource& source) {
             return FailureOf(reader);
         }
         MouseScript script;
-        for (std::uint32_t eventIndex = 0; eventIndex < eventCount; ++eventIndex) {
-            MouseEvent event{};
-            if (!ReadEvent(reader, event)) {
-                return FailureOf(reader);
-            }
-            script.push_back(event);
+        if (!ReadEvents(reader, eventCount, script)) {
+            return FailureOf(reader);
         }
         scripts.push_back(std::move(script));
     }

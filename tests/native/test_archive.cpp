@@ -313,4 +313,87 @@ TEST(ArchiveReaderError, SourceClaimingMoreThanItsCapacityIsAReadError) {
     EXPECT_EQ(reader.Status(), ArchiveReadStatus::ReadError);
 }
 
+struct TakeCase {
+    const char* name;
+    std::size_t chunk;        // bytes the source hands out per read
+    std::size_t wordsBefore;  // read with ReadU32 first
+    std::size_t recordSize;
+    std::size_t maxRecords;
+    std::size_t records;      // expected to be handed out
+    std::size_t offset;       // of the first of them in the data
+    std::size_t readsBefore;  // reads the source saw before the take, which adds none
+
+    friend void PrintTo(const TakeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ArchiveReaderTakeBuffered : public ::testing::TestWithParam<TakeCase> {};
+
+TEST_P(ArchiveReaderTakeBuffered, HandsOutTheWholeRecordsAlreadyBufferedAndMovesPastThem) {
+    const TakeCase& c = GetParam();
+    const Bytes data = PatternBytes(3000);
+    MemorySource source(data, c.chunk);
+    ArchiveReader reader(source);
+    std::uint32_t word = 0;
+    for (std::size_t i = 0; i < c.wordsBefore; ++i) {
+        ASSERT_TRUE(reader.ReadU32(word));
+    }
+    ASSERT_EQ(source.requestedCapacities.size(), c.readsBefore);
+
+    const std::uint8_t* records = nullptr;
+    ASSERT_EQ(reader.TakeBuffered(c.recordSize, c.maxRecords, records), c.records);
+    EXPECT_EQ(source.requestedCapacities.size(), c.readsBefore) << "a take never reads";
+    if (c.records > 0) {
+        const std::size_t size = c.records * c.recordSize;
+        EXPECT_EQ(Bytes(records, records + size),
+                  Bytes(data.begin() + static_cast<std::ptrdiff_t>(c.offset),
+                        data.begin() + static_cast<std::ptrdiff_t>(c.offset + size)));
+    }
+    // The next word is the one right after the last byte handed out.
+    const std::size_t next = c.offset + c.records * c.recordSize;
+    ASSERT_TRUE(reader.ReadU32(word));
+    EXPECT_EQ(word, PatternWord(next / 4));
+    EXPECT_EQ(reader.Status(), ArchiveReadStatus::Ok);
+}
+
+// Offsets and counts worked out by hand from the chunk and the words read before.
+INSTANTIATE_TEST_SUITE_P(
+    Buffers, ArchiveReaderTakeBuffered,
+    ::testing::Values(
+        TakeCase{"NothingBeforeTheFirstRead", 4096, 0, 16, 1000, 0, 0, 0},
+        TakeCase{"RestOfAFullBlock", 4096, 1, 16, 1000, 255, 4, 1},
+        TakeCase{"AtMostMaxRecords", 4096, 1, 16, 10, 10, 4, 1},
+        TakeCase{"MaxZero", 4096, 1, 16, 0, 0, 4, 1},
+        TakeCase{"ExactlyOneRecordLeft", 4096, 1020, 16, 1000, 1, 4080, 1},
+        TakeCase{"RecordCutByTheBlockEdge", 4096, 1021, 16, 1000, 0, 4084, 1},
+        TakeCase{"SmallerRecordFitsBeforeTheEdge", 4096, 1021, 12, 1000, 1, 4084, 1},
+        TakeCase{"BlockUsedUp", 4096, 1024, 16, 1000, 0, 4096, 1},
+        TakeCase{"ShortRead", 100, 1, 16, 1000, 6, 4, 1},
+        TakeCase{"ShortReadOfUnevenLength", 101, 1, 16, 1000, 6, 4, 1},
+        TakeCase{"AfterAWordThatStraddledReads", 6, 2, 4, 1000, 1, 8, 2},
+        TakeCase{"LessThanARecordAfterAStraddle", 6, 2, 16, 1000, 0, 8, 2}),
+    [](const ::testing::TestParamInfo<TakeCase>& info) { return info.param.name; });
+
+TEST(ArchiveReaderTakeBuffered, HandsOutNothingOnceTheDataHasEnded) {
+    MemorySource source(Concat({PatternBytes(2), {0xAA, 0xBB}}));
+    ArchiveReader reader(source);
+    std::uint32_t word = 0;
+    ASSERT_TRUE(reader.ReadU32(word));
+    ASSERT_TRUE(reader.ReadU32(word));
+    ASSERT_FALSE(reader.ReadU32(word));
+    const std::uint8_t* records = nullptr;
+    EXPECT_EQ(reader.TakeBuffered(1, 1000, records), 0u);
+    EXPECT_EQ(reader.Status(), ArchiveReadStatus::EndOfData);
+}
+
+TEST(ArchiveReaderTakeBuffered, HandsOutNothingAfterAReadError) {
+    MemorySource source(PatternBytes(8), 4096, 6);
+    ArchiveReader reader(source);
+    std::uint32_t word = 0;
+    ASSERT_TRUE(reader.ReadU32(word));
+    ASSERT_FALSE(reader.ReadU32(word));
+    ASSERT_EQ(reader.Status(), ArchiveReadStatus::ReadError);
+    const std::uint8_t* records = nullptr;
+    EXPECT_EQ(reader.TakeBuffered(1, 1000, records), 0u);
+}
+
 }  // namespace

@@ -358,4 +358,144 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFailureCase{"EveryByteAccepted", 11352, true}),
     [](const ::testing::TestParamInfo<WriteFailureCase>& info) { return info.param.name; });
 
+// Event i of script s, with every byte of every field different, signs mixed and an
+// action outside the five defined ones now and then, so a byte order or a record
+// boundary gone wrong shows in the values.
+MouseEvent PatternEvent(std::size_t s, std::size_t i) {
+    const auto n = static_cast<std::int32_t>(i);
+    const std::int32_t actions[] = {MouseAction::Move, MouseAction::LeftDown, MouseAction::LeftUp,
+                                    0x11223344, -0x01020305};
+    return MouseEvent{0x01020304 + n * 0x00010001 + static_cast<std::int32_t>(s) * 0x00100000,
+                      -(n * 131 + 7), 0x7F00FF00 - n * 977, actions[i % 5]};
+}
+
+// The list the bytes below hold: scripts of 3, 600 and 2 events.
+ScriptList BufferedList() {
+    ScriptList scripts;
+    for (std::size_t s = 0; s < 3; ++s) {
+        const std::size_t length[] = {3, 600, 2};
+        MouseScript script;
+        for (std::size_t i = 0; i < length[s]; ++i) {
+            script.push_back(PatternEvent(s, i));
+        }
+        scripts.push_back(script);
+    }
+    return scripts;
+}
+
+// The same list encoded here word by word, apart from the writer under test. Layout:
+// count at 0; 3 events from 8; the 600 events' count at 56, events 60..9660; the last
+// count at 9660, events 9664..9696.
+Bytes BufferedListBytes() {
+    Bytes bytes = LittleEndianWords({3});
+    for (const MouseScript& script : BufferedList()) {
+        bytes = Concat({bytes, LittleEndianWords({static_cast<std::uint32_t>(script.size())})});
+        for (const MouseEvent& e : script) {
+            bytes = Concat({bytes, LittleEndianWords({static_cast<std::uint32_t>(e.time),
+                                                      static_cast<std::uint32_t>(e.x),
+                                                      static_cast<std::uint32_t>(e.y),
+                                                      static_cast<std::uint32_t>(e.action)})});
+        }
+    }
+    return bytes;
+}
+
+constexpr std::size_t kBufferedListSize = 9696;
+
+TEST(MevBufferedList, BytesAreWhatTheWriterWritesForTheList) {
+    const Bytes bytes = BufferedListBytes();
+    ASSERT_EQ(bytes.size(), kBufferedListSize);
+    // The first field of the 600 events' first event, written out.
+    EXPECT_THAT(Bytes(bytes.begin() + 56, bytes.begin() + 64),
+                ElementsAre(0x58, 0x02, 0x00, 0x00, 0x04, 0x03, 0x12, 0x01));
+    EXPECT_EQ(Saved(BufferedList()), bytes);
+}
+
+// Reads of 4096 - k bytes put each block edge at another byte of an event: the first
+// edge falls (4036 - k) mod 16 bytes into one of the 600 events, so k = 0..15 reaches
+// every offset, and later edges others again.
+class MevEventsAcrossTheBlockEdge : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(MevEventsAcrossTheBlockEdge, LoadGivesTheListAtEveryOffsetOfTheEdge) {
+    const std::size_t chunk = 4096 - GetParam();
+    ScriptList scripts = kEarlierList;
+    ASSERT_EQ(Load(scripts, BufferedListBytes(), chunk), MevLoadResult::Ok);
+    const ScriptList expected = BufferedList();
+    ASSERT_EQ(scripts.size(), expected.size());
+    for (std::size_t s = 0; s < expected.size(); ++s) {
+        ASSERT_EQ(scripts[s].size(), expected[s].size()) << "script " << s;
+        for (std::size_t i = 0; i < expected[s].size(); ++i) {
+            ASSERT_EQ(scripts[s][i], expected[s][i]) << "script " << s << " event " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EdgeOffsets, MevEventsAcrossTheBlockEdge, ::testing::Range<std::size_t>(0, 16),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return "EdgeAtByte" + std::to_string((4036 - info.param) % 16);
+                         });
+
+struct CutCase {
+    const char* name;
+    std::size_t at;      // bytes delivered before the end or the error
+    std::size_t kept;    // complete scripts of BufferedList()
+
+    friend void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class MevCutInsideBufferedEvents : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(MevCutInsideBufferedEvents, LoadKeepsExactlyTheCompleteScripts) {
+    const CutCase& c = GetParam();
+    const Bytes bytes = BufferedListBytes();
+    const ScriptList full = BufferedList();
+    const ScriptList kept(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(c.kept));
+    const bool whole = c.at == bytes.size();
+    for (std::size_t chunk : {std::size_t{4096}, std::size_t{100}, std::size_t{4093}}) {
+        ScriptList truncated = kEarlierList;
+        EXPECT_EQ(Load(truncated, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(c.at)),
+                       chunk),
+                  whole ? MevLoadResult::Ok : MevLoadResult::Truncated)
+            << "chunk " << chunk;
+        EXPECT_EQ(truncated, kept) << "ended early, chunk " << chunk;
+
+        MemorySource failing(bytes, chunk, c.at);
+        ScriptList failed = kEarlierList;
+        EXPECT_EQ(ReadMev(failed, failing), whole ? MevLoadResult::Ok : MevLoadResult::ReadError)
+            << "chunk " << chunk;
+        EXPECT_EQ(failed, kept) << "read error, chunk " << chunk;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, MevCutInsideBufferedEvents,
+    ::testing::Values(CutCase{"FirstScriptOneByteShort", 55, 0},
+                      CutCase{"InsideAnEventOfTheFirstBlock", 227, 1},
+                      CutCase{"AtAnEventBoundaryOfTheFirstBlock", 220, 1},
+                      CutCase{"OneByteShortOfTheBlockEdge", 4095, 1},
+                      CutCase{"AtTheBlockEdge", 4096, 1},
+                      CutCase{"OneBytePastTheBlockEdge", 4097, 1},
+                      CutCase{"InsideTheSecondBlock", 6001, 1},
+                      CutCase{"LongScriptOneByteShort", 9659, 1},
+                      CutCase{"LongScriptComplete", 9660, 2},
+                      CutCase{"LastScriptOneByteShort", 9695, 2},
+                      CutCase{"Whole", kBufferedListSize, 3}),
+    [](const ::testing::TestParamInfo<CutCase>& info) { return info.param.name; });
+
+// The 600 events' records alone.
+Bytes LongScriptEvents() {
+    const Bytes bytes = BufferedListBytes();
+    return Bytes(bytes.begin() + 60, bytes.begin() + 60 + 16 * 600);
+}
+
+// Whole blocks of events behind a huge event count: the script may grow only by the
+// events really there.
+INSTANTIATE_TEST_SUITE_P(
+    BufferedEvents, MevHugeCount,
+    ::testing::Values(HugeCountCase{"EventCountWithTwoBlocksOfEvents",
+                                    Concat({LittleEndianWords({1, 0xFFFFFFFFu}),
+                                            LongScriptEvents()}),
+                                    0}),
+    [](const ::testing::TestParamInfo<HugeCountCase>& info) { return info.param.name; });
+
 }  // namespace

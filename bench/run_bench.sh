@@ -14,7 +14,8 @@ PELAGON_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$PELAGON_ROOT/scripts/deps.sh"
 # xnee brings cnee, the second replayer the fidelity figures are held against; clang and
 # its runtime build the fuzzer of the native measurements.
-PELAGON_PACKAGES+=(xnee clang libclang-rt-14-dev)
+# stress-ng keeps both cores busy for the stop latency under load.
+PELAGON_PACKAGES+=(xnee clang libclang-rt-14-dev stress-ng)
 pelagon_install_deps
 
 wine_only=0
@@ -39,7 +40,7 @@ bench_build() {
   cmake --build "$dir" -j 2 --target "${targets[@]}"
 }
 echo "== building Pelagon and the test tools in $PRODUCT"
-targets=(Pelagon TargetWindow WinProbe PlacementCost)
+targets=(Pelagon TargetWindow WinProbe PlacementCost StopWatch)
 bench_build "$PRODUCT" -DPELAGON_DIAGNOSTICS=OFF
 echo "== building the diagnostic Pelagon in $DIAGNOSTIC"
 targets=(Pelagon)

@@ -29,6 +29,10 @@ from wine_placement import measure_placement
 from wine_report import markdown_table, svg_plot, text_table, table_rows
 from wine_run_file import machine_facts, next_run_number, parse_order, replay_order, source_facts, write_run_file
 from wine_shared import ROOT, MachineLoad, Pelagon, harness, note, set_target_managed
+from wine_long_use import measure_long_use
+from wine_stop_report import stop_rows
+from wine_stopping import measure_stopping
+from wine_sustained import measure_sustained
 
 
 def main():
@@ -44,6 +48,16 @@ def main():
     parser.add_argument("--run-number", type=int,
                         help="picks the order the replayers play in (default: the runs already in --runs-dir)")
     parser.add_argument("--order", help="the order by hand, e.g. xdotool,pelagon,cnee")
+    # Stop latency (wine_stopping), long use (wine_long_use), sustained capture (wine_sustained).
+    parser.add_argument("--stops", action="store_true", help="measure how fast Esc stops a play and a recording")
+    parser.add_argument("--long", action="store_true",
+                        help="also the long measurements: the stops, long use and sustained capture (about 45 min)")
+    parser.add_argument("--stop-plays", type=int, default=200, help="plays stopped per condition")
+    parser.add_argument("--stop-recordings", type=int, default=200, help="recordings stopped per condition")
+    parser.add_argument("--long-cycles", type=int, default=500, help="record and play cycles of the long use")
+    parser.add_argument("--file-cycles", type=int, default=200, help="Save and Load cycles of the long use")
+    parser.add_argument("--sustained-seconds", type=float, default=600.0, help="length of the sustained capture")
+    parser.add_argument("--sustained-rate", type=int, default=1000, help="moves a second of the sustained capture")
     args = parser.parse_args()
     if args.duration < 5:
         # Shorter mixes cannot hold the script's clicks.
@@ -106,13 +120,21 @@ def main():
         note("capture under load with the diagnostic build")
         harness.raise_window(harness.TARGET_TITLE)
         results["capture"] = step("capture", measure_capture, diagnostic, target, work, args.moves, args.clicks)
+        if args.stops or args.long:
+            results["stopping"], results["stopping_presses"] = step(
+                "stopping", measure_stopping, diagnostic, target, work, args.stop_plays, args.stop_recordings)
+        if args.long:
+            results["long_use"] = step("long_use", measure_long_use, diagnostic, target, work, args.long_cycles,
+                                       args.file_cycles)
+            results["sustained"] = step("sustained", measure_sustained, diagnostic, target, work,
+                                        args.sustained_seconds, args.sustained_rate)
     finally:
         target.kill()
         harness.kill_all_programs()
 
     results["wall_s"] = time.monotonic() - started
     results["load_average_at_end"] = os.getloadavg()
-    rows = table_rows(results)
+    rows = table_rows(results) + stop_rows(results)
     with open(os.path.join(out, "results.json"), "w") as handle:
         json.dump(results, handle, indent=2)
     with open(os.path.join(out, "table.md"), "w") as handle:

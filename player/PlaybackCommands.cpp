@@ -6,6 +6,7 @@
 #include "player/RandomIndex.h"
 #include "recorder/HookDecisions.h"
 #include "ui/PelagonDlg.h"
+#include "ui/StopLog.h"
 
 std::atomic<bool> g_playing{false};
 
@@ -61,17 +62,23 @@ void CPelagonDlg::BeginPlayback(AFX_THREADPROC procedure) {
 }
 
 LRESULT CPelagonDlg::OnPlaybackDone(WPARAM, LPARAM) {
+    MarkStopStep(StopStep::EndHandled);
     g_playing = false;
     m_osd.ShowWindow(SW_HIDE);
+    MarkStopStep(StopStep::CaptionHidden);
     ShowWindow(SW_SHOW);
+    MarkStopStep(StopStep::DialogShown);
     SetForegroundWindow();
     RemoveHook(m_keyboardHook);
+    MarkStopStep(StopStep::HooksRemoved);
+    WriteStopLog("play", 0, 0);
     return 0;
 }
 
 LRESULT CALLBACK PlayKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
     const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
     if (key != nullptr && IsStopKeyPress(nCode, wParam, key->vkCode)) {
+        MarkStopStep(StopStep::EscSeen);
         g_playing = false;
         return 1;
     }
@@ -87,6 +94,7 @@ UINT RunWorker(LPVOID dialog, void (*play)(CPelagonDlg&, ReplayEnvironment&)) {
         SystemReplayEnvironment env;
         play(*static_cast<CPelagonDlg*>(dialog), env);
     }
+    MarkStopStep(StopStep::WorkerEnded);
     g_pMainDlg->PostMessage(WM_PLAYBACK_DONE, 0, 0);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "recorder/HookDecisions.h"
 #include "recorder/HookTiming.h"
 #include "ui/PelagonDlg.h"
+#include "ui/StopLog.h"
 
 std::int64_t RecordingClockNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -55,12 +56,17 @@ void CPelagonDlg::StartRecording() {
 
 void CPelagonDlg::StopRecording() {
     if (!m_recording) return;
+    MarkStopStep(StopStep::EndHandled);
     m_recording = false;
     m_osd.ShowWindow(SW_HIDE);
+    MarkStopStep(StopStep::CaptionHidden);
     ShowWindow(SW_SHOW);
+    MarkStopStep(StopStep::DialogShown);
     SetForegroundWindow();
     RemoveHook(m_mouseHook);
     RemoveHook(m_keyboardHook);
+    MarkStopStep(StopStep::HooksRemoved);
+    WriteStopLog("record", m_current.size(), m_current.capacity());
     HookTimingReport();
     m_scripts.push_back(m_current);
     RefreshScriptList();
@@ -83,6 +89,7 @@ LRESULT CALLBACK RecordMouseProc(int nCode, WPARAM wParam, LPARAM lParam) {
 LRESULT CALLBACK RecordKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
     const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
     if (key != nullptr && IsStopKeyPress(nCode, wParam, key->vkCode)) {
+        MarkStopStep(StopStep::EscSeen);
         if (g_pMainDlg->m_recording) g_pMainDlg->PostMessage(WM_STOP_RECORDING, 0, 0);
         return 1;
     }

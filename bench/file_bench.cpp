@@ -26,6 +26,7 @@
 #include "model/Archive.h"
 #include "model/MevFormat.h"
 #include "model/MouseEvent.h"
+#include "model/StdioBytes.h"
 
 extern char** environ;
 
@@ -38,31 +39,6 @@ constexpr double kMegabyte = 1e6;
 constexpr int kFreshLoads = 3;
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Hands each block on to stdio as the archive gives it, so the codec and the plain
-// reference below go through exactly the same library calls.
-class FileSink : public ByteSink {
-public:
-    explicit FileSink(std::FILE* file) : m_file(file) {}
-    bool Write(const std::uint8_t* data, std::size_t size) override {
-        return std::fwrite(data, 1, size, m_file) == size;
-    }
-
-private:
-    std::FILE* m_file;
-};
-
-class FileSource : public ByteSource {
-public:
-    explicit FileSource(std::FILE* file) : m_file(file) {}
-    bool Read(std::uint8_t* data, std::size_t capacity, std::size_t& got) override {
-        got = std::fread(data, 1, capacity, m_file);
-        return std::ferror(m_file) == 0;
-    }
-
-private:
-    std::FILE* m_file;
-};
 
 class VectorSink : public ByteSink {
 public:
@@ -132,7 +108,8 @@ bool SaveToFile(const ScriptList& scripts, const std::string& path) {
     if (file == nullptr) {
         return false;
     }
-    FileSink sink(file);
+    // The same stdio calls as the plain reference below, block by block.
+    StdioByteSink sink(file);
     const bool written = WriteMev(scripts, sink);
     return std::fclose(file) == 0 && written;
 }
@@ -155,7 +132,7 @@ bool LoadFromFile(ScriptList& scripts, const std::string& path, MevLoadResult& r
     if (file == nullptr) {
         return false;
     }
-    FileSource source(file);
+    StdioByteSource source(file);
     result = ReadMev(scripts, source);
     std::fclose(file);
     return true;

@@ -430,6 +430,42 @@ def main_dialog():
     return None
 
 
+def message_boxes(main):
+    """The message boxes the main dialog owns, topmost first."""
+    return [w for w in find_windows(title=MAIN_TITLE, cls="#32770") if w["owner"] == main["hwnd"]]
+
+
+def confirm_message(main, timeout=20.0):
+    """Waits for a message box of the main dialog, closes it with OK and returns its text."""
+    box = wait_until(lambda: (message_boxes(main) or [None])[0], timeout, "a message box", step=0.1)
+    texts = [c["text"] for c in children(box) if c["id"] == MESSAGE_TEXT_ID]
+    click_control(box, text="OK")
+    wait_until(lambda: not any(w["hwnd"] == box["hwnd"] for w in message_boxes(main)), 10,
+               "the message box closing", step=0.1)
+    if len(texts) != 1:
+        raise HarnessError("message box without its one text: %r" % texts)
+    return texts[0]
+
+
+def load_file(main, path):
+    """Loads a .mev file as a person does: Load, the full path typed into the Open dialog's name
+    box, Enter, then OK on the message that it loaded."""
+    click_control(main, text="Load")
+    dialog = wait_window("Open", timeout=20)
+    name_box = find_control(dialog, control_id=NAME_BOX_ID)
+    raise_window(dialog)
+    click_at(*centre(name_box["rect"]))
+    # Ctrl+A does not select the name box's text under Wine.
+    key("End", "shift+Home")
+    type_text(windows_path(path), delay_ms=8)
+    key("Return")
+    wait_window_gone("Open", timeout=20)
+    message = confirm_message(main)
+    if message != LOADED:
+        raise HarnessError("loading %s said %r" % (path, message))
+    wait_until(main_dialog, 20, "the main dialog up and enabled", step=0.1)
+
+
 # ---------------------------------------------------------------------------------------------
 # X input
 
@@ -680,9 +716,20 @@ TARGET_TITLE = "Pelagon Target"
 TARGET_DIALOG_TITLE = "Pelagon Target Dialog"
 
 
-def start_target(log_path, title=None, rect=None, dialog=False, output_dir=None, timeout=20.0):
+def unmanaged_target_exe(folder):
+    """A copy of TargetWindow.exe under another name, which the session leaves unmanaged like every
+    program but TargetWindow.exe. Over a managed window Wine moves the X pointer along with
+    SetCursorPos and feeds that motion back in as an extra move up to about 10 ms later, which
+    Windows never does; a target that times injected input runs unmanaged."""
+    os.makedirs(folder, exist_ok=True)
+    exe = os.path.join(folder, "UnmanagedTarget.exe")
+    shutil.copyfile(target_window_exe(), exe)
+    return exe
+
+
+def start_target(log_path, title=None, rect=None, dialog=False, output_dir=None, timeout=20.0, exe=None):
     """Starts TargetWindow (full screen, at rect = (x, y, w, h), or its dialog) and waits until it
-    is shown."""
+    is shown. exe names a copy of it to start instead."""
     if os.path.exists(log_path):
         os.remove(log_path)
     args = [log_path]
@@ -692,7 +739,7 @@ def start_target(log_path, title=None, rect=None, dialog=False, output_dir=None,
         args += ["--rect"] + [str(v) for v in rect]
     if dialog:
         args.append("--dialog")
-    program = start_program(target_window_exe(), args, os.path.splitext(os.path.basename(log_path))[0],
+    program = start_program(exe or target_window_exe(), args, os.path.splitext(os.path.basename(log_path))[0],
                             output_dir or os.path.dirname(log_path))
     target = Target(program, log_path, title or (TARGET_DIALOG_TITLE if dialog else TARGET_TITLE))
     try:

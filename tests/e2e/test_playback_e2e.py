@@ -9,6 +9,7 @@ recording is the reference its replay is held against.
 
 import os
 import shutil
+import statistics
 import tempfile
 import time
 
@@ -23,7 +24,8 @@ IDC_LOOP_RANDOM = 1003
 IDC_LOOP_SELECTED = 1004
 SS_TYPEMASK = 0x1F
 SS_ICON = 0x03
-# Generous: the figures of precise timing belong to the benchmark, not here.
+# Generous: screenshots and polls of the display run during these plays. PaceEndToEnd holds
+# every pause of a play nothing watches to a tight bound.
 GAP_TOLERANCE_S = 0.150
 
 
@@ -190,6 +192,114 @@ class PlaybackEndToEnd(E2ETestCase):
                                  "the loop played other clicks")
                 self.assertEqual(escape_presses(self.since(mark)), [], "the Esc press reached the target")
                 self.assert_dialog_back_in_front()
+
+
+# A script of moves and presses, each after its own pause. Every pause length stands before a
+# move and before a press, and they follow no order, so a pause applied to its neighbour shows. A
+# move always goes to a new point and a press or release stays where the cursor is, so each event
+# brings the target exactly one message: (pause before it in ms, message, x, y). Short pauses
+# follow presses and releases only: Wine merges a move into the next one when the target has not
+# taken it yet, which a loaded machine would make happen between two moves a few ms apart.
+PACE_STEPS = [
+    (0, "WM_MOUSEMOVE", 400, 200),
+    (250, "WM_MOUSEMOVE", 700, 250),
+    (5, "WM_LBUTTONDOWN", 700, 250),
+    (60, "WM_LBUTTONUP", 700, 250),
+    (0, "WM_MOUSEMOVE", 1000, 300),
+    (700, "WM_RBUTTONDOWN", 1000, 300),
+    (20, "WM_RBUTTONUP", 1000, 300),
+    (120, "WM_MOUSEMOVE", 900, 600),
+    (20, "WM_LBUTTONDOWN", 900, 600),
+    (0, "WM_LBUTTONUP", 900, 600),
+    (5, "WM_MOUSEMOVE", 500, 650),
+    (700, "WM_MOUSEMOVE", 350, 450),
+    (0, "WM_LBUTTONDOWN", 350, 450),
+    (250, "WM_LBUTTONUP", 350, 450),
+    (20, "WM_MOUSEMOVE", 800, 420),
+    (120, "WM_RBUTTONDOWN", 800, 420),
+    (5, "WM_RBUTTONUP", 800, 420),
+    (700, "WM_MOUSEMOVE", 600, 500),
+    (250, "WM_LBUTTONDOWN", 600, 500),
+    (60, "WM_LBUTTONUP", 600, 500),
+    (60, "WM_MOUSEMOVE", 650, 520),
+    (60, "WM_RBUTTONDOWN", 650, 520),
+    (120, "WM_RBUTTONUP", 650, 520),
+    (5, "WM_MOUSEMOVE", 660, 540),
+]
+ACTIONS = {"WM_MOUSEMOVE": 0, "WM_LBUTTONDOWN": 2, "WM_LBUTTONUP": 4, "WM_RBUTTONDOWN": 8, "WM_RBUTTONUP": 16}
+# How far a pause at the target may be from the script's. Idle, pauses are kept within a few ms;
+# on a machine of two cores at a load average of 14, single messages reached the target up to
+# 40 ms late, which lengthens one pause and shortens the next by as much. A wrong player is
+# further off: 120 ms where it drops the pauses under 150 ms, 100 ms where it adds to each,
+# hundreds where it applies each pause to the next event.
+PAUSE_ERROR_MS = 40
+# A late message moves two pauses in opposite directions and leaves the middle of the signed
+# errors near zero; a player that is off on every pause moves it.
+MEDIAN_PAUSE_ERROR_MS = 8
+PACE_PLAYS = 3
+
+
+def pace_script():
+    """The .mev events of PACE_STEPS: (time, x, y, action)."""
+    events, time_ms = [], 0
+    for pause, message, x, y in PACE_STEPS:
+        time_ms += pause
+        events.append((time_ms, x, y, ACTIONS[message]))
+    return events
+
+
+class PaceEndToEnd(E2ETestCase):
+    def play_pace(self, target, program, dialog):
+        """Plays the loaded pace script once; returns per pause (recorded ms, ms at the target,
+        difference, message)."""
+        mark = len(target.records())
+        harness.click_control(dialog, text="Selected Script")
+        # Nothing polls the display or Wine during the play: on a machine of two cores that
+        # delays the target's messages by tens of ms. The log is a file, cheap to read now and then.
+        last = PACE_STEPS[-1][1:]
+        time.sleep(pace_script()[-1][0] / 1000.0)
+        target.wait_for(lambda r: (r.name, *r.screen_position) == last, timeout=20, what="the last event played")
+        wait_dialog_back(program, timeout=20)
+        played = [r for r in target.records()[mark:] if r.name in harness.MOUSE_MESSAGES]
+        # Hiding the dialog may show the target a move to where the button was, before the play.
+        first = PACE_STEPS[0][1:]
+        start = next((i for i, r in enumerate(played) if (r.name, *r.screen_position) == first), None)
+        self.assertIsNotNone(start, "the first event never reached the target: %r" % played)
+        # Wine also shows it a move to where the cursor already is around most presses and
+        # releases (placing the cursor on its own point); such a repeat carries no event.
+        played = [r for i, r in enumerate(played[start:], start)
+                  if not (r.name == "WM_MOUSEMOVE" and r.screen_position == played[i - 1].screen_position)]
+        self.assertEventsEqual([(r.name, *r.screen_position) for r in played], [step[1:] for step in PACE_STEPS],
+                               "messages of the play")
+        rows = []
+        for step, earlier, later in zip(PACE_STEPS[1:], played, played[1:]):
+            gap_ms = (later.time_us - earlier.time_us) / 1000.0
+            rows.append((step[0], gap_ms, gap_ms - step[0], step[1]))
+        return rows
+
+    def test_selected_script_keeps_every_pause_before_moves_and_presses(self):
+        target = harness.start_target(self.path("target.log"), exe=harness.unmanaged_target_exe(self.path("exe")))
+        program, dialog = start_pelagon(self.artifacts)
+        path = self.path("pace.mev")
+        with open(path, "wb") as handle:
+            handle.write(harness.mev_bytes([pace_script()]))
+        harness.load_file(dialog, path)
+
+        # A wrong player is wrong in every play. A loaded machine now and then holds one message
+        # back by far more than the bound, so one play that keeps every pause is enough.
+        reports = []
+        for play in range(1, PACE_PLAYS + 1):
+            rows = self.play_pace(target, program, dialog)
+            worst = max(abs(row[2]) for row in rows)
+            median = statistics.median(row[2] for row in rows)
+            reports.append("play %d: largest error %.2f ms, median %+.2f ms\n%s" % (
+                play, worst, median, "\n".join("  %4d ms before %-14s took %8.2f ms (%+.2f)" % (pause, name, gap, error)
+                                               for pause, gap, error, name in rows)))
+            print(reports[-1])
+            if worst <= PAUSE_ERROR_MS and abs(median) <= MEDIAN_PAUSE_ERROR_MS:
+                return
+        self.fail("no play kept every pause within %d ms and the median within %d ms:\n%s"
+                  % (PAUSE_ERROR_MS, MEDIAN_PAUSE_ERROR_MS, "\n".join(reports)))
 
 
 class NoEventsMessage(E2ETestCase):

@@ -44,7 +44,8 @@ def stopping_rows(stopping):
             if floor:
                 for name, label in (("timer_us", "a 1 ms high-resolution timer wait"),
                                     ("post_us", "a message posted to another thread until taken"),
-                                    ("show_us", "ShowWindow of a small window")):
+                                    ("show_us", "ShowWindow showing a small window"),
+                                    ("hide_us", "ShowWindow hiding a small window")):
                     spread = floor.get(name, {})
                     rows.append(("Wine floor, %s, %s: median / p99" % (label, condition),
                                  "%s / %s" % (fmt(spread.get("median_ms"), 3), fmt(spread.get("p99_ms"), 3)), "", "",

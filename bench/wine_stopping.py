@@ -24,6 +24,9 @@ ESCAPE_VK = 27
 # The steps the diagnostic build stamps, as its stop log names them.
 STEPS = ("esc_us", "worker_us", "handled_us", "caption_hidden_us", "shown_us", "unhooked_us")
 CONDITIONS = ("idle", "load")
+# The press comes this many seconds after the play's first move reached the target (or the
+# recording's dialog hid), drawn uniformly.
+PRESS_AFTER_S = (0.05, 1.0)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -217,7 +220,7 @@ def measure_stopping(exe, target, work, plays, recordings, seed=5):
     watch = StopWatch(work)
     stop_log = StopLog()
     figures = {"settings": {"plays": plays, "recordings": recordings, "script_ms": script[-1][0],
-                            "script_events": len(script), "press_after_s": [0.05, 1.5], "seed": seed}}
+                            "script_events": len(script), "press_after_s": PRESS_AFTER_S, "seed": seed}}
     raw = {}
     try:
         pelagon.load(script_path)
@@ -238,7 +241,7 @@ def measure_stopping(exe, target, work, plays, recordings, seed=5):
                 try:
                     note("stopping %d %ss by Esc, %s" % (count, kind, condition))
                     for index in range(count):
-                        wait_s = draw.uniform(0.05, 1.5)
+                        wait_s = draw.uniform(*PRESS_AFTER_S)
                         if kind == "play":
                             stops.append(stop_one_play(watch, stop_log, tail, main, script, points, offset_us, wait_s))
                         else:

@@ -16,11 +16,12 @@
 //                                             titled exactly TITLE
 //   settext WND ID TEXT      -> set 0|1       WM_SETTEXT to the descendant control with that id
 //   text WND ID              -> text TEXT
-//   floor N                  -> post_us V... / timer_us V... / show_us V... / end
+//   floor N                  -> post_us V... / timer_us V... / show_us V... / hide_us V... / end
 //                                             Wine's own costs on the steps of a stop, N samples
 //                                             each: a message posted to another thread until it
 //                                             is taken, a 1 ms high-resolution timer wait, and
-//                                             ShowWindow of a small window of its own
+//                                             ShowWindow showing and hiding a small window of its
+//                                             own
 //   quit
 //
 // usage: StopWatch.exe
@@ -174,19 +175,23 @@ void Floor(int samples) {
 
     // A small window in the screen's corner, shown without activation so the focus stays put.
     std::vector<long long> shown;
+    std::vector<long long> hidden;
     HWND window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"STATIC", L"StopWatch floor", WS_POPUP, 0, 0, 40,
                                   20, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     for (int i = 0; window && i < samples; ++i) {
         const long long start = Microseconds();
         ShowWindow(window, SW_SHOWNA);
         shown.push_back(Microseconds() - start);
+        const long long hideStart = Microseconds();
         ShowWindow(window, SW_HIDE);
+        hidden.push_back(Microseconds() - hideStart);
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
         Sleep(2);
     }
     if (window) DestroyWindow(window);
     Reply(Joined("show_us", shown));
+    Reply(Joined("hide_us", hidden));
     Reply("end");
 }
 

@@ -24,6 +24,9 @@ IDC_LOOP_RANDOM = 1003
 IDC_LOOP_SELECTED = 1004
 SS_TYPEMASK = 0x1F
 SS_ICON = 0x03
+# Plays of Random Script over two scripts. A fair choice leaves one script out of all of them with
+# a chance of 2 * 2^-15, about 6e-5.
+RANDOM_PLAYS = 15
 # Generous: screenshots and polls of the display run during these plays. PaceEndToEnd holds
 # every pause of a play nothing watches to a tight bound.
 GAP_TOLERANCE_S = 0.150
@@ -163,16 +166,37 @@ class PlaybackEndToEnd(E2ETestCase):
         self.assertEqual(escape_presses(self.since(mark)), [], "the Esc press reached the target")
         self.assert_dialog_back_in_front()
 
-    def test_random_script_plays_one_of_the_scripts(self):
+    def play_random(self, button):
+        """Clicks the Random Script button; returns the button messages the target got from that
+        play. The scripts are a click each, too short a play to catch its caption. The dialog is
+        back in front after each play, so the button is clicked where it was found."""
+        mark = len(self.target.records())
+        harness.click_at(*harness.centre(button["rect"]))
+        self.wait_since(mark, lambda r: r.name == "WM_LBUTTONUP", "a replayed click")
+        wait_dialog_back(self.program)
+        time.sleep(0.2)
+        return buttons(self.since(mark))
+
+    def test_random_script_plays_every_script_whichever_row_is_selected(self):
         points = [(600, 200), (900, 500)]
-        for count in (1, 2):
-            with self.subTest(scripts=count):
-                self.record([("left", *points[count - 1]), ("pause", 300)])
-                mark = self.start_play(lambda: harness.click_control(self.dialog, text="Random Script"))
-                wait_dialog_back(self.program)
-                time.sleep(0.2)
-                candidates = [expected_buttons([("left", *point)]) for point in points[:count]]
-                self.assertIn(buttons(self.since(mark)), candidates, "Random Script played no single script")
+        scripts = [expected_buttons([("left", *point)]) for point in points]
+        self.record([("left", *points[0]), ("pause", 300)])
+        button = harness.find_control(self.dialog, text="Random Script")
+        harness.raise_window(self.dialog)
+        self.assertEqual(self.play_random(button), scripts[0], "Random Script did not play the only script")
+
+        # The new second row stays selected throughout, so a choice that follows the selection
+        # never plays the first script.
+        self.record([("left", *points[1]), ("pause", 300)])
+        harness.raise_window(self.dialog)
+        played = [self.play_random(button) for _ in range(RANDOM_PLAYS)]
+        self.assertEqual(harness.listbox(self.dialog, LIST_ID)["cursel"], 1, "the selection moved")
+        for index, clicks in enumerate(played, start=1):
+            self.assertIn(clicks, scripts, "play %d was not one whole script" % index)
+        counts = [played.count(script) for script in scripts]
+        print("plays of each script with the second row selected: %s" % counts)
+        self.assertNotIn(0, counts, "times each script was played in %d plays with the second row selected: %s"
+                         % (RANDOM_PLAYS, counts))
 
     def test_loop_commands_repeat_the_script_until_esc(self):
         point = (500, 300)

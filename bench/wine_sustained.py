@@ -3,9 +3,9 @@ diagnostic build over the target window. What the recording kept against what th
 received; the recording's memory (its events and reserved room as the process reports them, and
 the Wine process's resident memory); and the hook's time per event minute by minute.
 
-The moves come from XTest through ctypes (the same X extension xdotool uses), each at its own
-deadline on python's monotonic clock, because one xdotool command per move could not keep the
-pace and xdotool's own sleep drifts.
+The moves are made through Xlib by ctypes the way xdotool's mousemove makes them (XWarpPointer),
+each at its own deadline on the raw monotonic clock, because one xdotool command per move could
+not keep the pace and xdotool's own sleep drifts.
 """
 
 import ctypes
@@ -70,24 +70,28 @@ def missing_from(received, recorded):
             sum(point not in received_set for point in recorded))
 
 
-class XTestMoves:
-    """Moves the X pointer through XTest on the session's display."""
+class PointerMoves:
+    """Moves the X pointer to absolute points on the session's display the way xdotool's
+    mousemove does (XWarpPointer on the root window). XTest's motion event moved it relatively
+    on this Xvfb."""
 
     def __init__(self, display):
         self.x11 = ctypes.CDLL("libX11.so.6")
-        self.xtest = ctypes.CDLL("libXtst.so.6")
         self.x11.XOpenDisplay.restype = ctypes.c_void_p
         self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                          ctypes.c_uint, ctypes.c_uint, ctypes.c_int, ctypes.c_int]
         self.x11.XFlush.argtypes = [ctypes.c_void_p]
         self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.xtest.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
-                                                    ctypes.c_ulong]
         self.display = self.x11.XOpenDisplay(display.encode())
         if not self.display:
             raise HarnessError("cannot open display %s" % display)
+        self.root = self.x11.XDefaultRootWindow(self.display)
 
     def move(self, x, y):
-        self.xtest.XTestFakeMotionEvent(self.display, -1, x, y, 0)
+        self.x11.XWarpPointer(self.display, 0, self.root, 0, 0, 0, 0, x, y)
         self.x11.XFlush(self.display)
 
     def close(self):
@@ -98,7 +102,7 @@ def send_moves(count, rate, pid, samples):
     """count moves at rate per second, each at its deadline; samples the Wine process's memory
     every 10 seconds. Returns when each move went out (raw_clock seconds), how late (ms), and
     the wall time."""
-    mover = XTestMoves(harness.session().display)
+    mover = PointerMoves(harness.session().display)
     sent_at, late_ms = [], []
     started = raw_clock()
     try:
@@ -197,7 +201,9 @@ def measure_sustained(exe, target, work, seconds, rate):
     frequency, calls = read_hook_timing(hook_timing_file())
     events = line["events"]
     capacity = line["capacity"]
-    timing_bytes = timing_capacity(len(calls)) * TIMING_BYTES
+    # Pages of reserved room nobody wrote to are not resident: what the timer's buffer adds to
+    # resident memory is what it wrote.
+    timing_bytes = len(calls) * TIMING_BYTES
     rss_growth = at_end["rss_bytes"] - before["rss_bytes"]
     figures.update({
         "generator": {"wall_s": wall, "rate_achieved": count / wall, "clock_offset_us": offset_us,
@@ -217,6 +223,7 @@ def measure_sustained(exe, target, work, seconds, rate):
             "reserved_per_event": capacity * EVENT_BYTES / events if events else None,
             "rss_before": before["rss_bytes"], "rss_at_end": at_end["rss_bytes"], "rss_after_stop": after["rss_bytes"],
             "rss_growth": rss_growth, "diagnostic_timing_bytes": timing_bytes,
+            "diagnostic_timing_reserved_bytes": timing_capacity(len(calls)) * TIMING_BYTES,
             "rss_growth_less_timing_per_event": (rss_growth - timing_bytes) / events if events else None,
             "private_at_stop": line.get("private"), "samples": samples,
         },

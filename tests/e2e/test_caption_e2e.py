@@ -167,7 +167,11 @@ class CaptionEndToEnd(E2ETestCase):
         outline = [p for p in pixels if abs(grey(p) - mix(OUTLINE)) <= 3]
         self.assertGreater(len(bright), width * height // 50, "too few light text pixels")
         self.assertGreater(len(outline), width * height // 100, "too few outline pixels")
-        self.assertLess(mix(OUTLINE) + 6, background)
+        light = {(x, y) for y in range(height) for x in range(width) if grey(strip[y][x]) >= mix(255) - 8}
+        apart = [(x, y) for y in range(height) for x in range(width) if abs(grey(strip[y][x]) - mix(OUTLINE)) <= 3
+                 and not any((x + dx, y + dy) in light for dx in range(-2, 3) for dy in range(-2, 3))]
+        self.assertEqual(len(apart), 0, "%d outline pixels more than 2 pixels away from the letters, first %s"
+                         % (len(apart), apart[:5]))
 
         # The text stands between the two margins: nothing but background outside them.
         columns = [x for x in range(width) if any(abs(grey(strip[y][x]) - background) > 8 for y in range(height))]
@@ -183,7 +187,6 @@ class CaptionEndToEnd(E2ETestCase):
         for dpi, bottom_margin, pad in DPI_CASES:
             with self.subTest(dpi=dpi):
                 rects[dpi] = self.record_and_look(dpi, bottom_margin, pad)
-        self.assertEqual(set(rects), {96, 144})
         height96 = rects[96][3] - rects[96][1]
         height144 = rects[144][3] - rects[144][1]
         self.assertGreater(height144, height96)

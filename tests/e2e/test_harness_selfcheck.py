@@ -343,7 +343,9 @@ class SessionChecks(E2ETestCase):
         harness.start_target(self.path("target.log"))
         path = harness.screenshot(self.path("screen.png"))
         width, height, deviation = harness.image_stats(path)
-        self.assertEqual((width, height), SCREEN)
+        screen = harness.probe("dpi")[0]
+        self.assertEqual([(width, height), (screen["screen_w"], screen["screen_h"])], [SCREEN, SCREEN],
+                         "the screenshot and the screen Windows programs see")
         self.assertGreater(deviation, 0.001, "the screenshot is one flat colour")
         self.assertEqual(harness.pixel(path, 10, 10), (128, 128, 128))
 

@@ -2,7 +2,6 @@
 """The main dialog as a person meets it: it shows its controls, Esc and close requests leave it
 open, the About box opens and closes, Enter on the list and "Quit" end the program."""
 
-import os
 import time
 
 import harness
@@ -29,8 +28,7 @@ class MainDialogEndToEnd(E2ETestCase):
         self.assertTrue(harness.find_windows(title="Pelagon"), "the dialog is gone")
 
     def assert_ends(self, program):
-        program.wait(15)
-        self.assertFalse(program.running())
+        self.assertEqual(program.wait(15), 0, "Pelagon's exit code")
         self.assertEqual(harness.find_windows(title="Pelagon", visible=None), [])
 
     def test_dialog_shows_its_controls_and_hides_the_repeat_ones(self):
@@ -47,7 +45,13 @@ class MainDialogEndToEnd(E2ETestCase):
             self.assertFalse(control[0]["visible"], "control %d is shown" % control_id)
         rows = harness.listbox(dialog, LIST_ID)
         self.assertEqual(rows["count"], 0)
-        self.assertTrue(os.path.getsize(shot) > 0)
+        # The dialog is painted where Windows places it, over the black of the empty screen: its
+        # empty list white, its face light, nothing beside it.
+        list_box = [c for c in controls if c["id"] == LIST_ID][0]
+        left, top, right, bottom = dialog["client"]
+        self.assertEqual(harness.pixel(shot, *harness.centre(list_box["rect"])), (255, 255, 255), "the list")
+        self.assertGreater(min(harness.pixel(shot, right - 8, bottom - 8)), 200, "the dialog's face")
+        self.assertEqual(harness.pixel(shot, dialog["rect"][2] + 8, dialog["rect"][3] + 8), (0, 0, 0), "beside the dialog")
 
     def test_esc_and_close_requests_leave_the_dialog_open_and_quit_ends_it(self):
         program, dialog = self.start()

@@ -13,6 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench")))
 
+import summarise_stops  # noqa: E402
 import wine_long_use as long_use  # noqa: E402
 import wine_stop_report as stop_report  # noqa: E402
 import wine_stop_watch as stop_watch  # noqa: E402
@@ -211,6 +212,28 @@ class StopRowsTest(unittest.TestCase):
                                      "2.50", "ms")])
         idle_median = [r for r in rows if r[0].startswith("Esc to the dialog shown, play idle, median")]
         self.assertEqual(idle_median[0][1:], ("4.00", "0.50", "8.00", "ms"))
+
+
+class SummariseStopsTest(unittest.TestCase):
+    RUN = {"stopping": {"play_idle": {
+        "presses": 200, "stopped": 199, "missed": 1, "key_not_delivered": 0, "never_stopped": 1,
+        "machine": {"machine_busy_share": 0.25},
+        "intervals": {"to_last_event_us": {"count": 199, "median_ms": 1.04, "p99_ms": 3.46, "max_ms": 9.0},
+                      "to_dialog_us": {"count": 199, "median_ms": 12.5, "p99_ms": 30.25, "max_ms": 41.0},
+                      "to_hooks_removed_us": {"count": 199, "median_ms": 12.6, "p99_ms": 30.3, "max_ms": 41.1}}}}}
+
+    def test_blocks_of_the_page_are_replaced_by_the_run_files_tables(self):
+        page = ("intro\n<!-- summarise_stops: stops -->\nold table\n<!-- /summarise_stops -->\n"
+                "<!-- summarise_stops: long-use -->\n<!-- /summarise_stops -->\nend\n")
+        new = summarise_stops.rewrite(page, self.RUN)
+        self.assertNotIn("old table", new)
+        self.assertIn("| play | idle | 200 | 1 (1, 0) | 1.0 / 3.5 / 9.0 | 12.5 / 30.2 / 41.0 | 12.6 / 30.3 / 41.1 | 0.25 |",
+                      new)
+        self.assertIn("<!-- summarise_stops: long-use -->\nThe run file has no long_use figures.\n"
+                      "<!-- /summarise_stops -->\nend\n", new)
+        self.assertTrue(new.startswith("intro\n"))
+        # A page already up to date is left as it is.
+        self.assertEqual(summarise_stops.rewrite(new, self.RUN), new)
 
 
 if __name__ == "__main__":

@@ -57,10 +57,6 @@ LOSS_ROWS = [
 
 # label, digits, Pelagon's keys, the reference's keys (or None)
 OTHER_ROWS = [
-    ("X pointer parked after the click, ms before the first event arrived", 1,
-     ("fidelity", "pelagon", "x_pointer", "parked_ms_before_first_event"), None),
-    ("Moves to the parking corner during Pelagon's play", 0,
-     ("fidelity", "pelagon", "x_pointer", "moves_to_park_during_play"), None),
     ("SetCursorPos on a new thread, first call (vs later calls) (ms)", 2,
      ("placement", "first_ms"), ("placement", "later_ms")),
     ("SetCursorPos on a new thread, first call after the set-up lookup (vs later calls) (ms)", 2,
@@ -197,7 +193,7 @@ def others_table(runs):
 
 def runs_table(runs):
     lines = ["| Run file | Started | Replay order | Load average at start / end | Machine busy in the replays "
-             "(pelagon / xdotool / cnee) | X pointer stayed parked in Pelagon's play | Wine part (s) | Commit |",
+             "(pelagon / xdotool / cnee) | X pointer after the click → after Pelagon's play | Wine part (s) | Commit |",
              "|---|---|---|---|---|---|---|---|"]
     for run in runs:
         start, end = run.get("load_average_at_start"), run.get("load_average_at_end")
@@ -209,10 +205,12 @@ def runs_table(runs):
         if changed:
             commit += " + %d changed files" % len(changed)
         wall = run.get("wall_s")
-        parked = ((run["fidelity"].get("pelagon") or {}).get("x_pointer") or {}).get("stayed_parked")
+        pointer = (run["fidelity"].get("pelagon") or {}).get("x_pointer") or {}
+        places = [pointer.get(key) for key in ("at_start", "after_play")]
+        moves = "%s → %s" % tuple("%d,%d" % tuple(p) if p else "n/a" for p in places) if any(places) else "n/a"
         lines.append("| [%s](runs/%s) | %s | %s | %s | %s | %s | %s | %s |" % (
             run["file"], run["file"], run["date"], ", ".join(run.get("replay_order") or ["n/a"]), loads, busy,
-            {True: "yes", False: "no"}.get(parked, "n/a"), number(wall, 0) if wall is not None else "n/a", commit))
+            moves, number(wall, 0) if wall is not None else "n/a", commit))
     return "\n".join(lines) + "\n"
 
 

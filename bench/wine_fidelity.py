@@ -188,23 +188,11 @@ def replay_cnee(target, events, work):
     return replay_peer(target, events, path, cnee_session(events), command)
 
 
-def parking(records, first_arrival_us):
-    """Where the moves to the parking corner fell against a play whose first event arrived at
-    first_arrival_us: how many came before it, how long before it the last of those came, and how
-    many came during the play."""
-    at_park = [r.time_us for r in records if r.name == "WM_MOUSEMOVE" and r.screen_position == PARK]
-    before = [t for t in at_park if t < first_arrival_us]
-    return {"moves_to_park_before_first_event": len(before),
-            "parked_ms_before_first_event": (first_arrival_us - before[-1]) / 1000.0 if before else None,
-            "moves_to_park_during_play": len(at_park) - len(before)}
-
-
 def replay_pelagon(pelagon, target, events):
-    """Plays the current script with "Selected Script", the X pointer parked right after the
-    click; nothing polls Windows meanwhile. Returns the target's messages since just before the
-    click, and where the X pointer was just after the click and once the play ended: Wine moves
-    it along with SetCursorPos under some conditions, and the target then feeds that motion back
-    in as moves of its own."""
+    """Plays the current script with "Selected Script"; nothing polls Windows meanwhile. Returns
+    the target's messages since just before the click, and where the X pointer was just after the
+    click and once the play ended: Wine moves it along with SetCursorPos under some conditions,
+    and the target then feeds that motion back in as moves of its own."""
     park_pointer()
     time.sleep(0.3)
     mark = len(target.records())
@@ -215,7 +203,7 @@ def replay_pelagon(pelagon, target, events):
     wait_arrival(target, events[-1], mark, timeout=span + 60)
     time.sleep(0.5)
     pointer = {"at_start": list(at_start), "after_play": list(harness.pointer())}
-    pointer["stayed_parked"] = pointer["at_start"] == list(PARK) == pointer["after_play"]
+    pointer["stayed_put"] = pointer["at_start"] == pointer["after_play"]
     pelagon.wait_back()
     return target.records()[mark:], pointer
 
@@ -245,10 +233,8 @@ def measure_fidelity(pelagon, target, events, work, order=REPLAYERS):
         machine = load.stop()
         figures, rows, curve = fidelity_figures(events, mouse_records(records))
         figures["machine"] = machine
-        if name == "pelagon" and "error_ms" in figures:
-            first = next(r.time_us for r in mouse_records(records)
-                         if r.name == "WM_MOUSEMOVE" and r.screen_position == (events[0].x, events[0].y))
-            figures["x_pointer"] = dict(parking(mouse_records(records), first), **pointer)
+        if name == "pelagon":
+            figures["x_pointer"] = pointer
         results[name] = figures
         errors[name], curves[name] = rows, curve
     # Pelagon's strip first in the plot, whatever the order of play.

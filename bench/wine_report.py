@@ -68,12 +68,8 @@ def table_rows(results):
                                            places["elsewhere"]), "", "", "count"))
     pointer = mine.get("x_pointer")
     if pointer:
-        rows.append(("X pointer parked after the click: ms before Pelagon's first event arrived",
-                     fmt(pointer["parked_ms_before_first_event"], 1), "", "", "ms"))
-        rows.append(("Moves to the parking corner during Pelagon's play", fmt(pointer["moves_to_park_during_play"]),
-                     "", "", "count"))
-        rows.append(("X pointer still at the parking corner after Pelagon's play", fmt(pointer.get("stayed_parked")),
-                     "", "", ""))
+        rows.append(("X pointer where the click left it (%d,%d) all through Pelagon's play"
+                     % tuple(pointer["at_start"]), fmt(pointer["stayed_put"]), "", "", ""))
     capture = results.get("capture", {})
     if "moves_sent" in capture:
         rows.append(("Capture: moves sent / recorded / received by target",

@@ -264,15 +264,12 @@ class Pelagon:
         harness.click_control(self.main, text=text)
 
     def play_selected(self):
-        """Starts the current script with "Selected Script" and parks the X pointer in the same
-        xdotool command as the click: it leaves the button a fraction of a millisecond after the
-        release, before the playback thread has set itself up for input (about 18 ms) and placed
-        its first event. That move is real X input over the target, which logs it as a move to
-        PARK ahead of the play's own messages; nothing moves the X pointer during the play."""
-        button = harness.find_control(self.main, text="Selected Script")
-        harness.raise_window(self.main)
-        harness.move_to(*harness.centre(button["rect"]))
-        harness.xdotool("click", 1, "mousemove", PARK[0], PARK[1])
+        """Starts the current script with "Selected Script". The X pointer stays on the button's
+        point, over the target once the dialog hides, until the play ends: moving it away right
+        after the click (in the same xdotool command) was tried, and in some plays Wine then moved
+        the X pointer along with every SetCursorPos, and the target fed that motion back in as
+        moves of its own (bench/runs-parked-after-click holds such a run)."""
+        harness.click_control(self.main, text="Selected Script")
 
     @property
     def pid(self):

@@ -69,7 +69,6 @@ class RangesTest(unittest.TestCase):
     def test_figures_of_pelagon_beside_a_reference(self):
         rows = lines_of(self.made["others"])
         for line in (
-                "| X pointer parked after the click, ms before the first event arrived | 19.0 – 21.6 (20.3) |  |  |",
                 "| Hook call to target message: left out, stamped before the hook | 0 – 6 (3) |  |  |",
                 "| Hook call to target message: moves timed | 1062 – 1358 (1210) |  |  |",
                 "| Capture: lost | n/a |  |  |"):
@@ -79,9 +78,10 @@ class RangesTest(unittest.TestCase):
     def test_runs_are_listed_in_time_order_with_their_order_and_load(self):
         self.assertEqual(self.made["runs"].splitlines()[2:], [
             "| [2026-01-01T000000Z.json](runs/2026-01-01T000000Z.json) | 2026-01-01 00:00:00 UTC | "
-            "pelagon, xdotool, cnee | 0.5 / 2.3 | 0.62 / 0.50 / 0.30 | yes | 246 | 0123456789ab |",
+            "pelagon, xdotool, cnee | 0.5 / 2.3 | 0.62 / 0.50 / 0.30 | 338,86 → 338,86 | 246 | 0123456789ab |",
             "| [2026-01-02T093000Z.json](runs/2026-01-02T093000Z.json) | 2026-01-02 09:30:00 UTC | "
-            "xdotool, cnee, pelagon | 3.0 / 1.8 | 0.90 / 0.70 / 0.80 | no | 260 | fedcba987654 + 1 changed files |"])
+            "xdotool, cnee, pelagon | 3.0 / 1.8 | 0.90 / 0.70 / 0.80 | 338,86 → 1059,537 | 260 | "
+            "fedcba987654 + 1 changed files |"])
 
     def test_last_run_table_is_the_latest_runs(self):
         rows = lines_of(self.made["last-run"])

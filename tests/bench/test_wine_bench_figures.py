@@ -534,32 +534,6 @@ class LargestErrorsTest(unittest.TestCase):
         self.assertEqual(fidelity.largest_errors([]), [])
 
 
-class ParkingTest(unittest.TestCase):
-    def test_moves_to_the_parking_corner_are_placed_against_the_first_arrival(self):
-        park = shared.PARK
-        first = START_US
-        for description, records, expected in (
-                ("parked before the play", [Record("WM_MOUSEMOVE", park, first - 21500), arrival(0), arrival(1)],
-                 {"moves_to_park_before_first_event": 1, "parked_ms_before_first_event": 21.5,
-                  "moves_to_park_during_play": 0}),
-                ("the last of two before counts", [Record("WM_MOUSEMOVE", park, first - 30000),
-                                                  Record("WM_MOUSEMOVE", park, first - 4000), arrival(0)],
-                 {"moves_to_park_before_first_event": 2, "parked_ms_before_first_event": 4.0,
-                  "moves_to_park_during_play": 0}),
-                ("one during the play", [Record("WM_MOUSEMOVE", park, first - 1000), arrival(0),
-                                         Record("WM_MOUSEMOVE", park, first + 1000), arrival(1)],
-                 {"moves_to_park_before_first_event": 1, "parked_ms_before_first_event": 1.0,
-                  "moves_to_park_during_play": 1}),
-                ("a press at the corner is no parking move", [Record("WM_LBUTTONDOWN", park, first - 1000), arrival(0)],
-                 {"moves_to_park_before_first_event": 0, "parked_ms_before_first_event": None,
-                  "moves_to_park_during_play": 0}),
-                ("never parked", [arrival(0), arrival(1)],
-                 {"moves_to_park_before_first_event": 0, "parked_ms_before_first_event": None,
-                  "moves_to_park_during_play": 0})):
-            with self.subTest(description):
-                self.assertEqual(fidelity.parking(records, first), expected)
-
-
 class HookToTargetTest(unittest.TestCase):
     def test_latencies_and_what_is_left_out(self):
         # Hook calls: (entry, own work, whole call) in counter ticks of 1 us; recorded events

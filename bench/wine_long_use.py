@@ -11,6 +11,7 @@ any growth is something kept that should not be.
 
 import os
 import time
+import traceback
 
 from wine_shared import HarnessError, MachineLoad, Pelagon, harness, note
 from wine_stop_watch import (IDC_DELETE, IDC_PLAY_SELECTED, IDC_RECORD, StopLog, StopWatch, linear_fit, load_list,
@@ -83,10 +84,10 @@ def measure_long_use(exe, target, work, cycles, file_cycles):
     machine = MachineLoad()
     machine.start()
     started = time.monotonic()
+    play_samples, recorded_events, file_samples = [], [], []
     try:
         harness.raise_window(harness.TARGET_TITLE)
         harness.raise_window(pelagon.main)
-        play_samples, recorded_events = [], []
         note("long use: %d cycles of record, Esc and play" % cycles)
         for cycle in range(cycles):
             recorded, played = record_and_play(watch, stop_log, main, cycle)
@@ -101,7 +102,6 @@ def measure_long_use(exe, target, work, cycles, file_cycles):
 
         note("long use: %d Save and Load cycles through the file dialogs" % file_cycles)
         file_started = time.monotonic()
-        file_samples = []
         saved_file = os.path.join(work, "long-use-saved.mev")
         load_list(watch, main, list_file)
         for cycle in range(file_cycles):
@@ -119,8 +119,14 @@ def measure_long_use(exe, target, work, cycles, file_cycles):
             same = handle.read() == original.read()
         figures["save_and_load"] = {"wall_s": time.monotonic() - file_started, "file_unchanged": same,
                                     "growth": growth(file_samples, IN_PROCESS + FROM_LINUX)}
-        figures["samples"] = {"record_and_play": play_samples, "save_and_load": file_samples}
+    except Exception as error:  # noqa: BLE001 - a long run keeps what it measured
+        traceback.print_exc()
+        figures["error"] = "record and play cycle %d, file cycle %d: %s" % (len(play_samples), len(file_samples),
+                                                                            error)
+        figures.setdefault("record_and_play", {"growth": growth(play_samples, IN_PROCESS + FROM_LINUX)})
+        figures.setdefault("save_and_load", {"growth": growth(file_samples, IN_PROCESS + FROM_LINUX)})
     finally:
+        figures["samples"] = {"record_and_play": play_samples, "save_and_load": file_samples}
         figures["machine"] = machine.stop()
         figures["wall_s"] = time.monotonic() - started
         watch.kill()

@@ -15,6 +15,7 @@ import random
 import signal
 import subprocess
 import time
+import traceback
 
 from wine_shared import HarnessError, MachineLoad, Pelagon, harness, note
 from wine_stop_watch import (IDC_PLAY_SELECTED, IDC_RECORD, LogRecordTail, StopLog, StopWatch, clock_offset,
@@ -238,6 +239,7 @@ def measure_stopping(exe, target, work, plays, recordings, seed=5):
                 machine = MachineLoad()
                 machine.start()
                 stops = []
+                floor = None
                 try:
                     note("stopping %d %ss by Esc, %s" % (count, kind, condition))
                     for index in range(count):
@@ -250,6 +252,9 @@ def measure_stopping(exe, target, work, plays, recordings, seed=5):
                         # from there, as a person would.
                         time.sleep(0.05)
                     floor = watch.floor(200) if kind == "play" else None
+                except Exception as error:  # noqa: BLE001 - a long run keeps what it measured
+                    traceback.print_exc()
+                    figures["error"] = "%s %s, press %d: %s" % (kind, condition, len(stops) + 1, error)
                 finally:
                     machine_figures = machine.stop()
                     if load:
@@ -263,6 +268,8 @@ def measure_stopping(exe, target, work, plays, recordings, seed=5):
                 note("%s %s: %d stopped, %d never; to dialog p99 %s ms"
                      % (kind, condition, summary["stopped"], summary["never_stopped"],
                         summary["intervals"].get("to_dialog_us", {}).get("p99_ms")))
+                if "error" in figures:
+                    return figures, raw
     finally:
         watch.kill()
         pelagon.kill()

@@ -12,6 +12,7 @@ import ctypes
 import os
 import statistics
 import time
+import traceback
 
 from wine_capture import hook_timing_file, read_hook_timing
 from wine_shared import HarnessError, MachineLoad, Pelagon, harness, note, percentile, read_mev
@@ -187,6 +188,10 @@ def measure_sustained(exe, target, work, seconds, rate):
         harness.wait_until(lambda: hook_timing_file() and _complete(hook_timing_file()), 120,
                            "the hook timing file", step=0.5)
         save_list(watch, main, saved)
+    except Exception as error:  # noqa: BLE001 - a long run keeps what it measured
+        traceback.print_exc()
+        figures["error"] = str(error)
+        return figures
     finally:
         figures["machine"] = machine.stop()
         watch.kill()

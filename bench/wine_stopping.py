@@ -223,6 +223,7 @@ def measure_stopping(exe, target, work, plays, recordings, seed=5):
     figures = {"settings": {"plays": plays, "recordings": recordings, "script_ms": script[-1][0],
                             "script_events": len(script), "press_after_s": PRESS_AFTER_S, "seed": seed}}
     raw = {}
+    started = time.monotonic()
     try:
         pelagon.load(script_path)
         main = pelagon.main["hwnd"]
@@ -271,6 +272,7 @@ def measure_stopping(exe, target, work, plays, recordings, seed=5):
                 if "error" in figures:
                     return figures, raw
     finally:
+        figures["wall_s"] = time.monotonic() - started
         watch.kill()
         pelagon.kill()
     return figures, raw

@@ -153,6 +153,7 @@ def measure_sustained(exe, target, work, seconds, rate):
     machine = MachineLoad()
     machine.start()
     figures = {"settings": {"seconds": seconds, "rate": rate, "moves": count}}
+    started = time.monotonic()
     try:
         harness.raise_window(harness.TARGET_TITLE)
         harness.raise_window(pelagon.main)
@@ -194,6 +195,7 @@ def measure_sustained(exe, target, work, seconds, rate):
         return figures
     finally:
         figures["machine"] = machine.stop()
+        figures["wall_s"] = time.monotonic() - started
         watch.kill()
         pelagon.kill()
 

@@ -6,7 +6,7 @@ run file of the benchmark command (bench/runs/<date>.json, written with --stops 
 
 Prints the tables without --write or --check. With --write, replaces each block of the page that
 starts with a line <!-- summarise_stops: NAME --> and ends with <!-- /summarise_stops --> by the
-table NAME (stops, steps, floor, long-use, sustained, minutes). With --check, exits with 1 when a
+table NAME (run, stops, steps, floor, long-use, sustained, minutes). With --check, exits with 1 when a
 block differs from what the file gives.
 """
 
@@ -156,9 +156,23 @@ def minutes_table(run):
                   "Send to hook, ms median", "p99"), rows)
 
 
-TABLES = {"stops": stops_table, "steps": steps_table, "floor": floor_table, "long-use": long_use_table,
+def run_table(run):
+    rows = [("Run started", run.get("date", "n/a"), "", ""),
+            ("Load average at the start of the run (1, 5, 15 min)",
+             " / ".join(fmt(v, 1) for v in run.get("load_average_at_start", [])), "", ""),
+            ("Whole Wine part", "", fmt(run.get("wall_s"), 0), "")]
+    for key, label in (("stopping", "Stop latency"), ("long_use", "Long use"), ("sustained", "Sustained capture")):
+        if key not in run:
+            continue
+        machine = run.get("machine_by_step", {}).get(key, {})
+        rows.append((label, "load average %s at its start" % fmt(machine.get("load_average_at_start"), 1),
+                     fmt(run[key].get("wall_s"), 0), fmt(machine.get("machine_busy_share"), 2)))
+    return table(("Part", "When, load", "Took, s", "Busy share of the machine"), rows)
+
+
+TABLES = {"run": run_table, "stops": stops_table, "steps": steps_table, "floor": floor_table, "long-use": long_use_table,
           "sustained": sustained_table, "minutes": minutes_table}
-NEEDS = {"stops": "stopping", "steps": "stopping", "floor": "stopping", "long-use": "long_use",
+NEEDS = {"run": "date", "stops": "stopping", "steps": "stopping", "floor": "stopping", "long-use": "long_use",
          "sustained": "sustained", "minutes": "sustained"}
 BLOCK = re.compile(r"(<!-- summarise_stops: ([a-z-]+) -->\n)(.*?)(<!-- /summarise_stops -->)", re.S)
 

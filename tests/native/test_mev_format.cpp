@@ -86,30 +86,30 @@ const ScriptList kEarlierList = {
     {{4, 5, 6, MouseAction::Move}, {7, 8, 9, MouseAction::LeftUp}},
 };
 
-const Bytes kWorkedExampleBytes = {
+const Bytes kMoveAndLeftPressBytes = {
     0x01, 0x00, 0x00, 0x00,  // one script
     0x02, 0x00, 0x00, 0x00,  // two events
     0x00, 0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x00, 0xC8, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
     0x0F, 0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x00, 0xC8, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
 };
 
-const ScriptList kWorkedExampleList = {
+const ScriptList kMoveAndLeftPressList = {
     {{0, 100, 200, MouseAction::Move}, {15, 100, 200, MouseAction::LeftDown}},
 };
 
-TEST(MevWorkedExample, OneScriptOfTwoEventsSavesAsTheFortyListedBytes) {
-    EXPECT_EQ(Saved(kWorkedExampleList), kWorkedExampleBytes);
+TEST(MevOneScriptOfTwoEvents, AMoveAndALeftPressSaveAsFortyBytesOfWordsInOrder) {
+    EXPECT_EQ(Saved(kMoveAndLeftPressList), kMoveAndLeftPressBytes);
 }
 
-class MevWorkedExampleChunks : public ::testing::TestWithParam<std::size_t> {};
+class MevOneScriptOfTwoEventsChunks : public ::testing::TestWithParam<std::size_t> {};
 
-TEST_P(MevWorkedExampleChunks, FortyListedBytesLoadAsOneScriptOfTwoEvents) {
+TEST_P(MevOneScriptOfTwoEventsChunks, FortyBytesLoadAsOneScriptOfAMoveAndALeftPress) {
     ScriptList scripts = kEarlierList;
-    EXPECT_EQ(Load(scripts, kWorkedExampleBytes, GetParam()), MevLoadResult::Ok);
-    EXPECT_EQ(scripts, kWorkedExampleList);
+    EXPECT_EQ(Load(scripts, kMoveAndLeftPressBytes, GetParam()), MevLoadResult::Ok);
+    EXPECT_EQ(scripts, kMoveAndLeftPressList);
 }
 
-INSTANTIATE_TEST_SUITE_P(ShortReads, MevWorkedExampleChunks, ::testing::Values(1, 3, 5, 7, 40));
+INSTANTIATE_TEST_SUITE_P(ShortReads, MevOneScriptOfTwoEventsChunks, ::testing::Values(1, 3, 5, 7, 40));
 
 TEST(MevValues, NegativeCoordinateIsStoredAsTwosComplement) {
     const Bytes bytes = Saved({{{0, -5, 0, MouseAction::Move}}});

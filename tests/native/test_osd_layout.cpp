@@ -116,7 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OriginCase{316, 40, 300, 40, 8, 0}, OriginCase{100, 40, 100, 40, 0, 0},
                       OriginCase{100, 40, 101, 40, 0, 0}, OriginCase{100, 40, 300, 10, 0, 15},
                       OriginCase{101, 41, 50, 20, 25, 10}, OriginCase{101, 40, 51, 41, 25, 0},
-                      OriginCase{100, 20, 50, 30, 25, -5}, OriginCase{7, 9, 3, 5, 2, 2}));
+                      OriginCase{100, 20, 50, 30, 25, -5}, OriginCase{7, 9, 3, 5, 2, 2},
+                      // An even client size with an odd text size: each half is taken apart,
+                      // so 50 - 25 = 25 across and 20 - 10 = 10 down, where halving the
+                      // difference would give 24 and 9.
+                      OriginCase{100, 40, 51, 40, 25, 0}, OriginCase{100, 40, 60, 21, 20, 10},
+                      OriginCase{316, 40, 299, 39, 9, 1}, OriginCase{2, 2, 1, 1, 1, 1}));
 
 struct CleanCase {
     const char* name;

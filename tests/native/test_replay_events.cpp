@@ -99,22 +99,26 @@ TEST(ReplayEventsTiming, EmptyScriptDoesNothingAndKeepsLastTick) {
 }
 
 struct WrapCase {
+    std::uint32_t injectionMs;  // how far the first event's injection moves the clock
     std::int32_t delay;
     int expectedPauses;
     std::uint32_t expectedRelease;
 };
 
-void PrintTo(const WrapCase& c, std::ostream* os) { *os << "delay " << c.delay; }
+void PrintTo(const WrapCase& c, std::ostream* os) {
+    *os << "injection " << c.injectionMs << " ms, delay " << c.delay;
+}
 
 class ReplayEventsClockWrap : public ::testing::TestWithParam<WrapCase> {};
 
 TEST_P(ReplayEventsClockWrap, WaitCountsModuloTwoToThe32) {
     const WrapCase c = GetParam();
     FakeReplayEnvironment env;
-    // The first event is released at 2^32 - 16; its injection takes the clock past the
-    // wrap to 16, so 32 ms have gone by when the second event's wait begins.
+    // The first event is released at 2^32 - 16. Its injection moves the clock on: by 32 ms
+    // the second event's wait begins after the wrap, at 16; by 0 or 5 ms it begins before
+    // the wrap and ends after it.
     env.clock = 0xFFFFFFF0u;
-    env.onInject = [](FakeReplayEnvironment& e) { e.clock += 32; };
+    env.onInject = [&c](FakeReplayEnvironment& e) { e.clock += c.injectionMs; };
     const MouseScript script = {Ev(1000, 1, 0, MouseAction::LeftDown),
                                 Ev(1000 + c.delay, 2, 0, MouseAction::Move)};
     std::uint32_t lastTick = 0;
@@ -126,9 +130,16 @@ TEST_P(ReplayEventsClockWrap, WaitCountsModuloTwoToThe32) {
     EXPECT_EQ(lastTick, c.expectedRelease);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReplayEventsClockWrap,
-                         ::testing::Values(WrapCase{20, 0, 16u}, WrapCase{32, 0, 16u},
-                                           WrapCase{33, 1, 17u}, WrapCase{40, 8, 24u}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReplayEventsClockWrap,
+    ::testing::Values(
+        // The wait begins after the wrap.
+        WrapCase{32, 20, 0, 16u}, WrapCase{32, 32, 0, 16u}, WrapCase{32, 33, 1, 17u},
+        WrapCase{32, 40, 8, 24u},
+        // The wait begins before the wrap and ends after it.
+        WrapCase{0, 16, 16, 0u}, WrapCase{0, 20, 20, 4u}, WrapCase{5, 40, 35, 24u},
+        // ... or ends just before it.
+        WrapCase{0, 15, 15, 0xFFFFFFFFu}));
 
 TEST(ReplayEventsClockWrap, TimesAcrossTheSignedRangeGiveTheirTrueDifference) {
     FakeReplayEnvironment env;

@@ -94,8 +94,10 @@ TEST(ScriptRows, SelectingRowTenGivesTheTenthScript) {
     const ScriptList scripts = NumberedScripts(12);
     const std::optional<std::size_t> index = ScriptIndexFromSelection(9, scripts.size());
     ASSERT_TRUE(index.has_value());
+    EXPECT_EQ(*index, 9u);
     EXPECT_EQ(ScriptRowLabel(*index), L"Mouse Set 10");
-    EXPECT_EQ(scripts[*index], NumberedScripts(10).back());
+    // The tenth script: ten events at time 9.
+    EXPECT_EQ(scripts[*index], MouseScript(10, MouseEvent{9, 90, -9, MouseAction::LeftDown}));
 }
 
 struct EraseCase {
@@ -134,13 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EraseCase>& info) { return info.param.name; });
 
 TEST(ScriptErase, DeletingRowZeroOfThreeRenumbersTheOthersFromOne) {
-    const ScriptList original = NumberedScripts(3);
-    ScriptList scripts = original;
-    const MouseScript current = scripts[0];
+    ScriptList scripts = NumberedScripts(3);
     ASSERT_TRUE(EraseScriptAt(scripts, 0));
     EXPECT_THAT(RowLabels(scripts), ElementsAre(L"Mouse Set 1", L"Mouse Set 2"));
-    EXPECT_THAT(scripts, ElementsAre(original[1], original[2]));
-    EXPECT_EQ(current, original[0]) << "a copy taken before the delete is its own";
+    // What were the second and third scripts, whole: two events at time 1, three at time 2.
+    EXPECT_THAT(scripts, ElementsAre(MouseScript(2, MouseEvent{1, 10, -1, MouseAction::LeftDown}),
+                                     MouseScript(3, MouseEvent{2, 20, -2, MouseAction::LeftDown})));
 }
 
 }  // namespace

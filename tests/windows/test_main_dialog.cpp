@@ -176,10 +176,13 @@ TEST_F(MainDialogTest, TenOrMoreScriptsKeepTheirOrderAndSelectionCopiesTheRow) {
         EXPECT_EQ(d.m_list.GetCurSel(), LB_ERR);
 
         SelectRowAsUser(d, 9);
-        EXPECT_EQ(d.m_current, d.m_scripts[9]);
+        EXPECT_EQ(d.m_current, ScriptOf(10, 10));
 
-        // Later list changes leave the copy alone.
-        d.m_scripts[9].clear();
+        // Deleting that row and clearing the list leave the current script as it was.
+        Click(d, IDC_DELETE);
+        ASSERT_EQ(d.m_scripts.size(), 11u);
+        EXPECT_EQ(d.m_scripts[9], ScriptOf(11, 11));
+        EXPECT_EQ(d.m_current, ScriptOf(10, 10));
         Click(d, IDC_CLEAR_ALL);
         EXPECT_EQ(d.m_current, ScriptOf(10, 10));
         EXPECT_TRUE(Rows(d).empty());
@@ -191,7 +194,7 @@ TEST_F(MainDialogTest, DeleteRemovesTheSelectedRowAndRenumbers) {
         d.m_scripts = {ScriptOf(1, 1), ScriptOf(2, 2), ScriptOf(3, 3)};
         d.RefreshScriptList();
         SelectRowAsUser(d, 0);
-        const MouseScript before = d.m_current;
+        EXPECT_EQ(d.m_current, ScriptOf(1, 1));
 
         Click(d, IDC_DELETE);
         EXPECT_THAT(Rows(d), ::testing::ElementsAre(L"Mouse Set 1", L"Mouse Set 2"));
@@ -199,7 +202,7 @@ TEST_F(MainDialogTest, DeleteRemovesTheSelectedRowAndRenumbers) {
         ASSERT_EQ(d.m_scripts.size(), 2u);
         EXPECT_EQ(d.m_scripts[0], ScriptOf(2, 2));
         EXPECT_EQ(d.m_scripts[1], ScriptOf(3, 3));
-        EXPECT_EQ(d.m_current, before);
+        EXPECT_EQ(d.m_current, ScriptOf(1, 1));
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,15 +44,22 @@ int DpiOf(HWND hwnd) {
     return dpi;
 }
 
+// A size given at 96 DPI on a screen of `dpi`: scaled in single precision and truncated
+// toward zero, worked out here apart from the caption's own arithmetic.
+int Scaled(int pixelsAt96, int dpi) {
+    const float scale = static_cast<float>(dpi) / 96.0f;
+    return static_cast<int>(static_cast<float>(pixelsAt96) * scale);
+}
+
 // The text's extent in the caption's font, built independently of the class: the menu font
-// with only its height replaced.
+// with only its height replaced by the scaled font size, as a character height.
 SIZE CaptionTextExtent(HWND hwnd, const std::wstring& text, int fontSize) {
     HDC dc = ::GetDC(hwnd);
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
     EXPECT_TRUE(::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
     LOGFONTW logFont = metrics.lfMenuFont;
-    logFont.lfHeight = OsdFontHeight(fontSize, ::GetDeviceCaps(dc, LOGPIXELSX));
+    logFont.lfHeight = -Scaled(fontSize, ::GetDeviceCaps(dc, LOGPIXELSX));
     HFONT font = ::CreateFontIndirectW(&logFont);
     HGDIOBJ previous = ::SelectObject(dc, font);
     SIZE extent{};
@@ -172,13 +180,22 @@ class OsdWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { testApp.m_pMainWnd = nullptr; }
 
-    // Where the caption must stand for `text`, from the layout arithmetic with this screen's
-    // DPI, the text measured in the caption font and the primary monitor's work area.
+    // Where the caption must stand for `text` on the primary monitor, worked out here from
+    // the text measured in the caption font: 8 px (at 96 DPI) on each side of the text, as
+    // wide as the work area at most, centred, its bottom edge 60 px (at 96 DPI) above the
+    // work area's, and kept inside the work area, its left and top edges first.
     OsdPlacement ExpectedPlacement(const std::wstring& text) const {
-        const SIZE extent = CaptionTextExtent(osd.m_hWnd, text, osd.m_fontSize);
+        const int dpi = DpiOf(osd.m_hWnd);
+        const SIZE extent = CaptionTextExtent(osd.m_hWnd, text, 35);
         const RECT work = PrimaryWorkArea();
-        return LayoutOsd(DpiOf(osd.m_hWnd), extent.cx, extent.cy, OsdWorkArea{work.left, work.top, work.right, work.bottom},
-                         osd.m_fontSize, osd.m_bottomMargin);
+        const int width = std::min<int>(extent.cx + 2 * Scaled(8, dpi), work.right - work.left);
+        const int height = extent.cy;
+        int x = (work.left + work.right) / 2 - width / 2;
+        const float scale = static_cast<float>(dpi) / 96.0f;
+        int y = static_cast<int>(static_cast<float>(work.bottom - height) - 60.0f * scale);
+        x = std::max<int>(std::min<int>(x, work.right - width), work.left);
+        y = std::max<int>(std::min<int>(y, work.bottom - height), work.top);
+        return OsdPlacement{x, y, width, height};
     }
 
     void ExpectAt(const OsdPlacement& place) const {
@@ -261,7 +278,8 @@ TEST_P(OsdShowTextTest, ShowsTopmostAtTheLayoutOfTheMeasuredText) {
     EXPECT_EQ(rect.bottom - rect.top, extent.cy);
     EXPECT_EQ(work.bottom - rect.bottom, static_cast<int>(60.0f * scale));
     EXPECT_EQ(rect.left, (work.left + work.right) / 2 - (rect.right - rect.left) / 2);
-    EXPECT_GE(extent.cy, static_cast<int>(35.0f * scale));
+    // At least as tall as the font's character height.
+    EXPECT_GE(rect.bottom - rect.top, static_cast<int>(35.0f * scale));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, OsdShowTextTest,

@@ -70,27 +70,62 @@ TEST_F(PlaybackTest, SelectedScriptPlaysTheBufferAndTheDialogReturns) {
     });
 }
 
-TEST_F(PlaybackTest, HiddenRepeatCommandPlaysUntilStopped) {
+// Counts how often the cursor arrives at `spot` while the dialog's loop runs, sampling
+// it about every millisecond for `ms` milliseconds.
+int CountArrivalsAt(POINT spot, DWORD ms) {
+    const DWORD start = ::GetTickCount();
+    bool there = false;
+    int arrivals = 0;
+    MSG message;
+    while (::GetTickCount() - start < ms) {
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+        POINT cursor;
+        ::GetCursorPos(&cursor);
+        const bool now = cursor.x == spot.x && cursor.y == spot.y;
+        if (now && !there) ++arrivals;
+        there = now;
+        ::Sleep(1);
+    }
+    return arrivals;
+}
+
+// Three places 60 ms apart: the middle one holds the cursor for 60 ms in every pass,
+// while the next pass's first event follows the last one at once.
+MouseScript ThreeSpotScript(std::int32_t base) {
+    return {{0, base, 100, MouseAction::Move}, {60, base + 10, 110, MouseAction::Move},
+            {120, base + 20, 120, MouseAction::Move}};
+}
+
+TEST_F(PlaybackTest, HiddenRepeatCommandPlaysTheSelectedScriptAgainUntilStopped) {
     RunInsideMainDialog(dlg, [](CPelagonDlg& d) {
-        // A time that goes back makes a pass wait until it is stopped.
-        d.m_current = {{100, 7, 8, MouseAction::Move}, {50, 9, 10, MouseAction::Move}};
+        d.m_current = ThreeSpotScript(300);
         d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LOOP_SELECTED, BN_CLICKED), 0);
-        PumpMessages(200);
+        EXPECT_FALSE(d.IsWindowVisible());
+        // A pass lasts 120 ms; one played once would reach the middle once.
+        const int arrivals = CountArrivalsAt(POINT{310, 110}, 700);
+        EXPECT_GE(arrivals, 3);
         EXPECT_TRUE(g_playing);
         EXPECT_FALSE(d.IsWindowVisible());
         g_playing = false;  // what Esc does in the hook
         ASSERT_TRUE(WaitForPlaybackEnd(d, 5000));
         ExpectIdle(d);
+        EXPECT_EQ(d.m_current, ThreeSpotScript(300));
     });
 }
 
-TEST_F(PlaybackTest, RandomRepeatCommandPlaysScriptsUntilStopped) {
+TEST_F(PlaybackTest, RandomRepeatCommandPlaysScriptsAgainUntilStopped) {
     RunInsideMainDialog(dlg, [](CPelagonDlg& d) {
-        d.m_scripts = {MouseScript{}, MouseScript{{0, 3, 4, MouseAction::Move}}};
+        // An empty script among them is chosen too and plays nothing.
+        d.m_scripts = {MouseScript{}, ThreeSpotScript(500)};
         d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LOOP_RANDOM, BN_CLICKED), 0);
         EXPECT_EQ(d.m_scriptCount, 2);
-        PumpMessages(200);
+        const int arrivals = CountArrivalsAt(POINT{510, 110}, 700);
+        EXPECT_GE(arrivals, 3);
         EXPECT_TRUE(g_playing);
+        EXPECT_FALSE(d.IsWindowVisible());
         g_playing = false;
         ASSERT_TRUE(WaitForPlaybackEnd(d, 5000));
         ExpectIdle(d);
@@ -149,21 +184,26 @@ TEST(PlaybackClock, CounterBecomesWrappingMilliseconds) {
         {25000000, 10000000, 2500},
         {4294967296ull * 10000, 10000000, 0},        // 2^32 ms wraps to 0
         {(4294967296ull + 16) * 10000, 10000000, 16},
-        {~0ull, 3000000000ull, static_cast<std::uint32_t>((~0ull / 3000000000ull) * 1000 +
-                                                          (~0ull % 3000000000ull) * 1000 / 3000000000ull)},
+        // (2^64 - 1) ticks at 3 GHz are 6,148,914,691,236 ms, which leaves 2,816,490,660
+        // modulo 2^32; a product counter * 1000 would overflow long before.
+        {~0ull, 3000000000ull, 2816490660u},
     };
     for (const Case& c : cases) EXPECT_EQ(CounterToMilliseconds(c.counter, c.frequency), c.ms) << c.counter;
 }
 
 TEST(PlaybackClock, PauseLastsAboutOneMillisecondAndTheClockMovesWithIt) {
     SystemReplayEnvironment env;
-    std::printf("high-resolution waitable timer: %s\n", env.UsesHighResolutionTimer() ? "yes" : "no");
+    // Wine has the high-resolution waitable timer, as Windows 10 1803 and later do.
+    EXPECT_TRUE(env.UsesHighResolutionTimer());
     const std::uint32_t start = env.Now();
     for (int i = 0; i < 100; ++i) env.Pause();
     const std::uint32_t elapsed = env.Now() - start;
-    // Far from the 10-16 ms system tick per pause; generous for a loaded machine.
+    std::printf("100 pauses: %u ms\n", static_cast<unsigned>(elapsed));
+    // A 1 ms timer lasts 1.25 to 1.5 ms under Wine: 125 to 150 ms here when idle, 264 to
+    // 343 ms measured with both cores loaded. Pauses of a 10 ms or 15.6 ms system tick
+    // would take 1,000 or 1,560 ms; 5 ms a pause leaves room for a loaded machine.
     EXPECT_GE(elapsed, 90u);
-    EXPECT_LT(elapsed, 800u);
+    EXPECT_LE(elapsed, 500u);
 }
 
 // The seed of one run, printed by a child copy of this executable.

@@ -128,7 +128,7 @@ TEST_P(RecordingHookFailureTest, FailedStartIsWoundBackWholeAndSaysWhy) {
         EXPECT_THAT(messages.Texts(), ElementsAre(failure.message));
         ASSERT_EQ(MessageRecorder::boxes().size(), 1u);
         // Every box is captioned with the executable's name and shows the warning icon.
-        EXPECT_EQ(MessageRecorder::boxes()[0].caption, AfxGetApp()->AppName());
+        EXPECT_EQ(MessageRecorder::boxes()[0].caption, L"recording_tests");
         EXPECT_EQ(MessageRecorder::boxes()[0].style & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
         EXPECT_EQ(g_hooksAsked, failure.hooksAsked);
         ExpectIdleAndVisible(d);

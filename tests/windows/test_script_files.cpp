@@ -39,13 +39,13 @@ int WINAPI RecordMessageBox(HWND, LPCWSTR text, LPCWSTR, UINT style) {
     return IDOK;
 }
 
-const Bytes kWorkedExample = {
+const Bytes kMoveAndLeftPressBytes = {
     0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,  // one script of two events
     0x00, 0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x00, 0xC8, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
     0x0F, 0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x00, 0xC8, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
 };
 
-const ScriptList kWorkedExampleList = {{{0, 100, 200, MouseAction::Move}, {15, 100, 200, MouseAction::LeftDown}}};
+const ScriptList kMoveAndLeftPressList = {{{0, 100, 200, MouseAction::Move}, {15, 100, 200, MouseAction::LeftDown}}};
 
 MouseScript ScriptOf(int marker, int events) {
     MouseScript script;
@@ -62,19 +62,25 @@ ScriptList LargeList() {
     return scripts;
 }
 
-class MemorySink : public ByteSink {
-public:
-    bool Write(const std::uint8_t* data, std::size_t size) override {
-        bytes.insert(bytes.end(), data, data + size);
-        return true;
-    }
-    Bytes bytes;
-};
-
+// The file a list must give, spelled out here rather than by the program's writer: the
+// script count, then per script its event count and four words per event, each word
+// little-endian.
 Bytes MevBytesOf(const ScriptList& scripts) {
-    MemorySink sink;
-    EXPECT_TRUE(WriteMev(scripts, sink));
-    return sink.bytes;
+    Bytes bytes;
+    auto word = [&bytes](std::uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+    };
+    word(static_cast<std::uint32_t>(scripts.size()));
+    for (const MouseScript& script : scripts) {
+        word(static_cast<std::uint32_t>(script.size()));
+        for (const MouseEvent& event : script) {
+            word(static_cast<std::uint32_t>(event.time));
+            word(static_cast<std::uint32_t>(event.x));
+            word(static_cast<std::uint32_t>(event.y));
+            word(static_cast<std::uint32_t>(event.action));
+        }
+    }
+    return bytes;
 }
 
 std::optional<Bytes> ReadFileBytes(const std::wstring& path) {
@@ -208,13 +214,13 @@ TEST_P(SaveLoadRoundTrip, SavedFileHoldsExactlyTheFormatAndLoadsBackEqual) {
 
 INSTANTIATE_TEST_SUITE_P(Lists, SaveLoadRoundTrip,
                          ::testing::Values(RoundTripCase{"EmptyList", {}},
-                                           RoundTripCase{"WorkedExample", kWorkedExampleList},
+                                           RoundTripCase{"OneScriptOfTwoEvents", kMoveAndLeftPressList},
                                            RoundTripCase{"SeveralBlocksWithOddValues", LargeList()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ScriptFilesTest, SaveWritesTheFortyByteExampleAndTheEmptyListAsFourZeroBytes) {
-    ASSERT_TRUE(SaveScripts(kWorkedExampleList, PathIn(L"example.mev")));
-    EXPECT_EQ(ReadFileBytes(PathIn(L"example.mev")), kWorkedExample);
+TEST_F(ScriptFilesTest, SaveWritesAMoveAndALeftPressAsFortyBytesAndTheEmptyListAsFourZeroBytes) {
+    ASSERT_TRUE(SaveScripts(kMoveAndLeftPressList, PathIn(L"example.mev")));
+    EXPECT_EQ(ReadFileBytes(PathIn(L"example.mev")), kMoveAndLeftPressBytes);
 
     ASSERT_TRUE(SaveScripts({}, PathIn(L"empty.mev")));
     EXPECT_EQ(ReadFileBytes(PathIn(L"empty.mev")), Bytes({0, 0, 0, 0}));
@@ -240,8 +246,8 @@ TEST_F(ScriptFilesTest, SavingOverAnExistingFileReplacesAllOfIt) {
     const std::wstring path = PathIn(L"existing.mev");
     WriteFileBytes(path, MevBytesOf(LargeList()));  // longer than what replaces it
 
-    ASSERT_TRUE(SaveScripts(kWorkedExampleList, path));
-    EXPECT_EQ(ReadFileBytes(path), kWorkedExample);
+    ASSERT_TRUE(SaveScripts(kMoveAndLeftPressList, path));
+    EXPECT_EQ(ReadFileBytes(path), kMoveAndLeftPressBytes);
     EXPECT_THAT(FolderEntries(folder), ElementsAre(L"existing.mev"));
     EXPECT_THAT(g_messages, IsEmpty());
 }
@@ -251,21 +257,15 @@ TEST_F(ScriptFilesTest, SavingOverAnExistingFileReplacesAllOfIt) {
 
 TEST_F(ScriptFilesTest, SaveIntoAFolderThatCannotBeWrittenShowsWhyAndCreatesNothing) {
     WriteFileBytes(PathIn(L"plain.txt"), {1, 2, 3});
-    struct Case {
-        const wchar_t* relativePath;
-        DWORD expectedError;
-    };
-    const Case cases[] = {
-        {L"missing folder\\scripts.mev", ERROR_PATH_NOT_FOUND},
-        {L"plain.txt\\scripts.mev", ERROR_PATH_NOT_FOUND},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
+    // Both fail as a path that cannot be reached.
+    const wchar_t* const relativePaths[] = {L"missing folder\\scripts.mev", L"plain.txt\\scripts.mev"};
+    for (const wchar_t* relativePath : relativePaths) {
+        SCOPED_TRACE(::testing::Message() << relativePath);
         g_messages.clear();
-        const std::wstring path = PathIn(c.relativePath);
+        const std::wstring path = PathIn(relativePath);
 
-        EXPECT_FALSE(SaveScripts(kWorkedExampleList, path));
-        EXPECT_THAT(g_messages, ElementsAre(DescribeFileError(c.expectedError, path)));
+        EXPECT_FALSE(SaveScripts(kMoveAndLeftPressList, path));
+        EXPECT_THAT(g_messages, ElementsAre(L"All or part of the path " + path + L" is not valid."));
         EXPECT_NE(g_messages.at(0).find(path), std::wstring::npos);
         EXPECT_THAT(FolderEntries(folder), ElementsAre(L"plain.txt"));
         EXPECT_EQ(ReadFileBytes(PathIn(L"plain.txt")), Bytes({1, 2, 3}));
@@ -274,19 +274,19 @@ TEST_F(ScriptFilesTest, SaveIntoAFolderThatCannotBeWrittenShowsWhyAndCreatesNoth
 
 TEST_F(ScriptFilesTest, SaveOverAReadOnlyFileShowsAccessDeniedAndKeepsTheFile) {
     const std::wstring path = PathIn(L"kept.mev");
-    WriteFileBytes(path, kWorkedExample);
+    WriteFileBytes(path, kMoveAndLeftPressBytes);
     ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
 
     EXPECT_FALSE(SaveScripts(LargeList(), path));
     EXPECT_THAT(g_messages, ElementsAre(L"Access to " + path + L" was denied."));
-    EXPECT_EQ(ReadFileBytes(path), kWorkedExample);
+    EXPECT_EQ(ReadFileBytes(path), kMoveAndLeftPressBytes);
     EXPECT_THAT(FolderEntries(folder), ElementsAre(L"kept.mev"));
     EXPECT_NE(::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
 }
 
 TEST_F(ScriptFilesTest, SaveOverAFileHeldOpenWithoutSharingShowsWhyAndKeepsTheFile) {
     const std::wstring path = PathIn(L"held.mev");
-    WriteFileBytes(path, kWorkedExample);
+    WriteFileBytes(path, kMoveAndLeftPressBytes);
     HANDLE holder = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
 
@@ -297,10 +297,10 @@ TEST_F(ScriptFilesTest, SaveOverAFileHeldOpenWithoutSharingShowsWhyAndKeepsTheFi
     EXPECT_FALSE(saved);
     // Windows and Wine differ in which of the two causes a rename onto an open file gets.
     ASSERT_EQ(g_messages.size(), 1u);
-    EXPECT_THAT(g_messages[0], ::testing::AnyOf(DescribeFileError(ERROR_ACCESS_DENIED, path),
-                                                DescribeFileError(ERROR_SHARING_VIOLATION, path)));
+    EXPECT_THAT(g_messages[0], ::testing::AnyOf(L"Access to " + path + L" was denied.",
+                                                L"Encountered a sharing violation while accessing " + path + L"."));
     EXPECT_THAT(entriesWhileHeld, ElementsAre(L"held.mev"));
-    EXPECT_EQ(ReadFileBytes(path), kWorkedExample);
+    EXPECT_EQ(ReadFileBytes(path), kMoveAndLeftPressBytes);
 }
 
 class SaveWriteFailure : public ScriptFilesTest, public ::testing::WithParamInterface<std::size_t> {};
@@ -308,7 +308,7 @@ class SaveWriteFailure : public ScriptFilesTest, public ::testing::WithParamInte
 TEST_P(SaveWriteFailure, FailureAfterSomeBytesLeavesTheEarlierFileAndNoTemporaryFile) {
     const std::size_t limit = GetParam();
     const std::wstring path = PathIn(L"earlier.mev");
-    WriteFileBytes(path, kWorkedExample);
+    WriteFileBytes(path, kMoveAndLeftPressBytes);
     const ScriptList scripts = LargeList();
     ASSERT_GT(MevBytesOf(scripts).size(), limit) << "the list must be longer than what gets through";
 
@@ -324,7 +324,7 @@ TEST_P(SaveWriteFailure, FailureAfterSomeBytesLeavesTheEarlierFileAndNoTemporary
     // The new data went to a file of its own, which is gone again.
     EXPECT_EQ(failing.entriesAtFailure.size(), 2u);
     EXPECT_THAT(FolderEntries(folder), ElementsAre(L"earlier.mev"));
-    EXPECT_EQ(ReadFileBytes(path), kWorkedExample);
+    EXPECT_EQ(ReadFileBytes(path), kMoveAndLeftPressBytes);
     EXPECT_THAT(g_messages, IsEmpty()) << "a write failure has no description of its own";
 }
 
@@ -346,7 +346,7 @@ TEST_F(ScriptFilesTest, WriteFailureOnAFirstSaveLeavesNoFileAtAll) {
 
 TEST_F(ScriptFilesTest, LoadOfAFileThatCannotBeOpenedShowsWhyAndKeepsTheList) {
     const std::wstring heldPath = PathIn(L"held.mev");
-    WriteFileBytes(heldPath, kWorkedExample);
+    WriteFileBytes(heldPath, kMoveAndLeftPressBytes);
     ASSERT_TRUE(::CreateDirectoryW(PathIn(L"a folder.mev").c_str(), nullptr));
     HANDLE holder = ::CreateFileW(heldPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
@@ -416,12 +416,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptFilesTest, LoadIgnoresBytesAfterTheLastScript) {
-    Bytes bytes = kWorkedExample;
+    Bytes bytes = kMoveAndLeftPressBytes;
     bytes.insert(bytes.end(), {9, 9, 9, 9, 9});
     WriteFileBytes(PathIn(L"trailing.mev"), bytes);
     ScriptList scripts;
     EXPECT_TRUE(LoadScripts(scripts, PathIn(L"trailing.mev")));
-    EXPECT_EQ(scripts, kWorkedExampleList);
+    EXPECT_EQ(scripts, kMoveAndLeftPressList);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -604,18 +604,18 @@ TEST_F(FileCommandsTest, SaveOffersTheDefaultNameAndWritesTheListToANewFile) {
 TEST_F(FileCommandsTest, SaveOntoAnExistingFileReplacesItWithoutAQuestion) {
     const std::wstring path = PathIn(L"mouse_events.mev");
     WriteFileBytes(path, MevBytesOf(LargeList()));
-    WithDialog(kWorkedExampleList, 0, {}, [&](CPelagonDlg& d) {
+    WithDialog(kMoveAndLeftPressList, 0, {}, [&](CPelagonDlg& d) {
         const FileDialogVisit visit = ClickWithFileDialogAnswer(d, IDC_SAVE, path);
         EXPECT_THAT(visit.strayWindows, IsEmpty());
         EXPECT_FALSE(visit.stayedOpen);
         EXPECT_THAT(g_messages, ElementsAre(L"Mouse events saved successfully"));
-        EXPECT_EQ(ReadFileBytes(path), kWorkedExample);
+        EXPECT_EQ(ReadFileBytes(path), kMoveAndLeftPressBytes);
     });
 }
 
 TEST_F(FileCommandsTest, SaveThatCannotReplaceTheFileShowsTheDescriptionThenTheFailure) {
     const std::wstring path = PathIn(L"kept.mev");
-    WriteFileBytes(path, kWorkedExample);
+    WriteFileBytes(path, kMoveAndLeftPressBytes);
     HANDLE holder = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     WithDialog(LargeList(), 0, {}, [&](CPelagonDlg& d) {
@@ -626,12 +626,12 @@ TEST_F(FileCommandsTest, SaveThatCannotReplaceTheFileShowsTheDescriptionThenTheF
         EXPECT_THAT(g_messageStyles, ElementsAre(kMessageStyle, kMessageStyle));
     });
     ::CloseHandle(holder);
-    EXPECT_EQ(ReadFileBytes(path), kWorkedExample);
+    EXPECT_EQ(ReadFileBytes(path), kMoveAndLeftPressBytes);
     EXPECT_THAT(FolderEntries(folder), ElementsAre(L"kept.mev"));
 }
 
 TEST_F(FileCommandsTest, CancellingEitherDialogChangesNothingAndShowsNothing) {
-    WriteFileBytes(PathIn(L"other.mev"), kWorkedExample);
+    WriteFileBytes(PathIn(L"other.mev"), kMoveAndLeftPressBytes);
     for (int button : {IDC_SAVE, IDC_LOAD}) {
         SCOPED_TRACE(button == IDC_SAVE ? "Save" : "Load");
         g_messages.clear();
@@ -646,7 +646,7 @@ TEST_F(FileCommandsTest, CancellingEitherDialogChangesNothingAndShowsNothing) {
             EXPECT_EQ(d.m_current, ScriptOf(4, 4));
         });
         EXPECT_THAT(FolderEntries(folder), ElementsAre(L"other.mev"));
-        EXPECT_EQ(ReadFileBytes(PathIn(L"other.mev")), kWorkedExample);
+        EXPECT_EQ(ReadFileBytes(PathIn(L"other.mev")), kMoveAndLeftPressBytes);
     }
 }
 
@@ -666,7 +666,7 @@ class LoadCommand : public FileCommandsTest, public ::testing::WithParamInterfac
 TEST_P(LoadCommand, ReportsTheOutcomeThenShowsTheListWithTheFirstRowCurrent) {
     const LoadCommandCase& c = GetParam();
     const std::wstring path = PathIn(L"chosen.mev");
-    WriteFileBytes(path, c.fileBytes.value_or(kWorkedExample));
+    WriteFileBytes(path, c.fileBytes.value_or(kMoveAndLeftPressBytes));
     HANDLE holder = INVALID_HANDLE_VALUE;
     if (!c.fileBytes) {
         holder = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -682,7 +682,7 @@ TEST_P(LoadCommand, ReportsTheOutcomeThenShowsTheListWithTheFirstRowCurrent) {
         std::vector<std::wstring> messages = g_messages;
         if (c.expectDescription) {
             ASSERT_FALSE(messages.empty());
-            EXPECT_EQ(messages.front(), DescribeFileError(ERROR_SHARING_VIOLATION, path));
+            EXPECT_EQ(messages.front(), L"Encountered a sharing violation while accessing " + path + L".");
             messages.erase(messages.begin());
         }
         EXPECT_EQ(messages, c.expectedMessages);
@@ -709,7 +709,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCommandCase{"TwoBytes", Bytes{1, 0}, {L"Failed to load mouse events"}, false, kBefore},
         LoadCommandCase{"EndsInsideTheSecondScript", WithoutLastByte(MevBytesOf({ScriptOf(1, 2), ScriptOf(2, 2)})),
                         {L"Failed to load mouse events"}, false, {ScriptOf(1, 2)}},
-        LoadCommandCase{"EndsInsideTheFirstScript", WithoutLastByte(kWorkedExample),
+        LoadCommandCase{"EndsInsideTheFirstScript", WithoutLastByte(kMoveAndLeftPressBytes),
                         {L"Failed to load mouse events"}, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -749,7 +749,7 @@ TEST(FileErrorDescription, OtherCausesCarryTheSystemTextAndThePath) {
 
 TEST(FileErrorDescription, IsCutToOneLessThanTheCapacity) {
     const std::wstring longPath = L"C:\\" + std::wstring(1500, L'x') + L".mev";
-    const std::wstring full = DescribeFileError(ERROR_ACCESS_DENIED, longPath);
+    const std::wstring full = L"Access to " + longPath + L" was denied.";
     CFileException error(ERROR_ACCESS_DENIED, longPath);
     for (UINT capacity : {1u, 2u, 10u, 1024u}) {
         std::vector<wchar_t> buffer(capacity + 1, L'#');
@@ -761,7 +761,7 @@ TEST(FileErrorDescription, IsCutToOneLessThanTheCapacity) {
 
 TEST_F(ScriptFilesTest, FileOpenedForReadingAllowsNoOtherOpener) {
     const std::wstring path = PathIn(L"exclusive.mev");
-    WriteFileBytes(path, kWorkedExample);
+    WriteFileBytes(path, kMoveAndLeftPressBytes);
     CFile file;
     CFileException error;
     ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead, &error));
@@ -774,7 +774,7 @@ TEST_F(ScriptFilesTest, FileOpenedForReadingAllowsNoOtherOpener) {
     std::uint8_t data[64];
     std::size_t got = 0;
     ASSERT_TRUE(file.Read(data, sizeof data, got));
-    EXPECT_EQ(Bytes(data, data + got), kWorkedExample);
+    EXPECT_EQ(Bytes(data, data + got), kMoveAndLeftPressBytes);
     ASSERT_TRUE(file.Read(data, sizeof data, got));
     EXPECT_EQ(got, 0u);
     EXPECT_TRUE(file.Close());
@@ -783,7 +783,7 @@ TEST_F(ScriptFilesTest, FileOpenedForReadingAllowsNoOtherOpener) {
 
 TEST_F(ScriptFilesTest, CreateNewRefusesAnExistingFileAndCreateEmptiesIt) {
     const std::wstring path = PathIn(L"there.mev");
-    WriteFileBytes(path, kWorkedExample);
+    WriteFileBytes(path, kMoveAndLeftPressBytes);
     CFile file;
     CFileException error;
     EXPECT_FALSE(file.Open(path.c_str(), CFile::modeCreateNew | CFile::modeWrite, &error));

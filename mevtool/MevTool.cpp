@@ -17,6 +17,12 @@ int RunMevTool(const std::vector<std::string>& utf8Args, std::ostream& out, std:
     VerbContext context{out, err};
     // The order of the help's list of verbs.
     AddShowVerb(app, context);
+    AddRetimeVerb(app, context);
+    AddPickVerb(app, context);
+    AddMergeVerb(app, context);
+    AddJoinVerb(app, context);
+    AddMoveVerb(app, context);
+    AddPlotVerb(app, context);
 
     std::vector<const char*> argv;
     argv.push_back("mevtool");

@@ -18,3 +18,9 @@ struct VerbContext {
 // options to `app` and a callback that runs it once the command line has been parsed.
 // The callback reports trouble by throwing ToolError (exit status 2).
 void AddShowVerb(CLI::App& app, VerbContext& context);
+void AddRetimeVerb(CLI::App& app, VerbContext& context);
+void AddPickVerb(CLI::App& app, VerbContext& context);
+void AddMergeVerb(CLI::App& app, VerbContext& context);
+void AddJoinVerb(CLI::App& app, VerbContext& context);
+void AddMoveVerb(CLI::App& app, VerbContext& context);
+void AddPlotVerb(CLI::App& app, VerbContext& context);

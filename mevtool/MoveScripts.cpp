@@ -1,0 +1,107 @@
+#include "mevtool/MoveScripts.h"
+
+#include <charconv>
+#include <cstddef>
+#include <initializer_list>
+#include <limits>
+
+#include "mevtool/ToolError.h"
+
+namespace {
+constexpr std::int64_t kLargestSide = 1000000;
+
+bool ReadWhole(const std::string& text, std::int64_t& value) {
+    const char* end = text.data() + text.size();
+    const auto parsed = std::from_chars(text.data(), end, value);
+    return !text.empty() && parsed.ec == std::errc() && parsed.ptr == end;
+}
+
+// "WxH", each side 1..kLargestSide.
+bool ReadSize(const std::string& text, std::int64_t& width, std::int64_t& height) {
+    const std::size_t cross = text.find('x');
+    if (cross == std::string::npos) return false;
+    const std::string w = text.substr(0, cross);
+    const std::string h = text.substr(cross + 1);
+    // from_chars takes a leading minus; a size has none.
+    if (w.empty() || h.empty() || w[0] == '-' || h[0] == '-') return false;
+    return ReadWhole(w, width) && ReadWhole(h, height) && width >= 1 && height >= 1 &&
+           width <= kLargestSide && height <= kLargestSide;
+}
+
+// round(value * to / from), a half away from zero.
+std::int64_t ScaleCoordinate(std::int64_t value, std::int64_t from, std::int64_t to) {
+    const std::int64_t product = value * to;
+    const std::int64_t magnitude = product < 0 ? -product : product;
+    const std::int64_t rounded = (2 * magnitude + from) / (2 * from);
+    return product < 0 ? -rounded : rounded;
+}
+
+std::int32_t Checked(std::int64_t value, std::size_t script, std::size_t event, const char* axis) {
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
+        throw ToolError("script " + std::to_string(script) + ", event " + std::to_string(event) +
+                        ": the new " + axis + " " + std::to_string(value) +
+                        " is outside the coordinates a .mev file holds");
+    }
+    return static_cast<std::int32_t>(value);
+}
+}  // namespace
+
+ScreenOffset ParseOffset(const std::string& text) {
+    const std::size_t comma = text.find(',');
+    std::int64_t dx = 0;
+    std::int64_t dy = 0;
+    if (comma == std::string::npos || !ReadWhole(text.substr(0, comma), dx) ||
+        !ReadWhole(text.substr(comma + 1), dy)) {
+        throw ToolError("--offset \"" + text + "\": expected DX,DY such as 100,-50");
+    }
+    const std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
+    const std::int64_t highest = std::numeric_limits<std::int32_t>::max();
+    if (dx < lowest || dx > highest || dy < lowest || dy > highest) {
+        throw ToolError("--offset \"" + text + "\": each part is from -2147483648 to 2147483647");
+    }
+    return ScreenOffset{static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy)};
+}
+
+ScreenScale ParseScale(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    ScreenScale scale{};
+    if (colon == std::string::npos ||
+        !ReadSize(text.substr(0, colon), scale.fromWidth, scale.fromHeight) ||
+        !ReadSize(text.substr(colon + 1), scale.toWidth, scale.toHeight)) {
+        throw ToolError("--scale \"" + text +
+                        "\": expected FROMxFROM:TOxTO such as 1920x1080:1280x720, each side "
+                        "from 1 to 1000000 pixels");
+    }
+    return scale;
+}
+
+ScriptList MoveScripts(const ScriptList& scripts, const MoveOptions& options) {
+    if (options.scale) {
+        for (std::int64_t side : {options.scale->fromWidth, options.scale->fromHeight,
+                                  options.scale->toWidth, options.scale->toHeight}) {
+            if (side < 1 || side > kLargestSide) {
+                throw ToolError("--scale: each side is from 1 to 1000000 pixels");
+            }
+        }
+    }
+    ScriptList moved = scripts;
+    for (std::size_t s = 0; s < moved.size(); ++s) {
+        for (std::size_t e = 0; e < moved[s].size(); ++e) {
+            MouseEvent& event = moved[s][e];
+            std::int64_t x = event.x;
+            std::int64_t y = event.y;
+            if (options.scale) {
+                x = ScaleCoordinate(x, options.scale->fromWidth, options.scale->toWidth);
+                y = ScaleCoordinate(y, options.scale->fromHeight, options.scale->toHeight);
+            }
+            if (options.offset) {
+                x += options.offset->dx;
+                y += options.offset->dy;
+            }
+            event.x = Checked(x, s + 1, e + 1, "x");
+            event.y = Checked(y, s + 1, e + 1, "y");
+        }
+    }
+    return moved;
+}

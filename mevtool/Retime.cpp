@@ -1,0 +1,144 @@
+#include "mevtool/Retime.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <vector>
+
+#include "mevtool/ScriptTimeline.h"
+#include "mevtool/ToolError.h"
+
+namespace {
+constexpr std::uint64_t kMaxDecimals = 6;
+constexpr std::uint32_t kLongestPause = kFirstEndlessPause - 1;
+// Past about 35 years of recorded time the exact fraction could overflow 64 bits.
+constexpr std::uint64_t kLongestScaledSpan = std::uint64_t{1} << 40;
+
+[[noreturn]] void BadSpeed(const std::string& text, const std::string& why) {
+    throw ToolError("--speed \"" + text + "\": " + why);
+}
+
+bool AllDigits(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string Where(std::size_t script, std::size_t event) {
+    return "script " + std::to_string(script) + ", event " + std::to_string(event);
+}
+
+// round(elapsed / F) = round(elapsed * den / num), a half rounding up.
+std::uint64_t Scale(std::uint64_t elapsed, const SpeedFactor& speed) {
+    return (2 * elapsed * speed.denominator + speed.numerator) / (2 * speed.numerator);
+}
+
+void CheckPauseOption(const char* name, const std::optional<std::uint32_t>& value) {
+    if (value && *value > kLongestPause) {
+        throw ToolError(std::string(name) + " " + std::to_string(*value) +
+                        ": a pause is at most 2147483647 ms");
+    }
+}
+
+MouseScript RetimeScript(const MouseScript& input, const RetimeOptions& options,
+                         std::size_t scriptNumber) {
+    if (input.size() < 2) return input;
+
+    // Endless pauses stay marked as such through the speed step: they have no length.
+    std::vector<std::uint32_t> pauses(input.size(), 0);
+    std::vector<bool> endless(input.size(), false);
+    std::uint64_t elapsed = 0;
+    std::uint64_t scaledBefore = 0;
+    for (std::size_t i = 1; i < input.size(); ++i) {
+        const std::uint32_t pause = PauseBefore(input, i);
+        if (IsEndlessPause(pause)) {
+            endless[i] = true;
+            continue;
+        }
+        if (!options.speed) {
+            pauses[i] = pause;
+            continue;
+        }
+        elapsed += pause;
+        if (elapsed > kLongestScaledSpan) {
+            throw ToolError(Where(scriptNumber, i + 1) + ": the script is too long to retime");
+        }
+        const std::uint64_t scaled = Scale(elapsed, *options.speed);
+        const std::uint64_t step = scaled - scaledBefore;
+        scaledBefore = scaled;
+        if (step > kLongestPause) {
+            throw ToolError(Where(scriptNumber, i + 1) + ": the new pause of " +
+                            std::to_string(step) + " ms is longer than a .mev time can hold");
+        }
+        pauses[i] = static_cast<std::uint32_t>(step);
+    }
+
+    for (std::size_t i = 1; i < input.size(); ++i) {
+        if (endless[i]) {
+            if (!options.maxPause) {
+                throw ToolError(Where(scriptNumber, i + 1) +
+                                ": its time is below its predecessor's, so playback would "
+                                "wait until Esc and there is no pause to retime; "
+                                "--max-pause shortens it");
+            }
+            pauses[i] = *options.maxPause;
+            continue;
+        }
+        if (options.maxPause) pauses[i] = std::min(pauses[i], *options.maxPause);
+        if (options.minPause) pauses[i] = std::max(pauses[i], *options.minPause);
+    }
+
+    MouseScript output = input;
+    TimelineBuilder times(input.front().time, CrossesTimeWrap(input),
+                          "script " + std::to_string(scriptNumber));
+    for (std::size_t i = 1; i < input.size(); ++i) {
+        output[i].time = times.Next(pauses[i], i + 1);
+    }
+    return output;
+}
+}  // namespace
+
+SpeedFactor ParseSpeed(const std::string& text) {
+    const std::size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    if (whole.empty() && fraction.empty()) BadSpeed(text, "expected a number such as 2 or 0.5");
+    if (!AllDigits(whole) || !AllDigits(fraction) ||
+        (point != std::string::npos && fraction.empty())) {
+        BadSpeed(text, "expected a plain decimal number such as 2 or 0.5");
+    }
+    if (fraction.size() > kMaxDecimals) BadSpeed(text, "at most six decimals");
+    // Leading zeros would only make the number longer than the check below expects.
+    const std::string digits = whole + fraction;
+    const std::size_t firstSignificant = digits.find_first_not_of('0');
+    if (firstSignificant != std::string::npos && digits.size() - firstSignificant > 12) {
+        BadSpeed(text, "the speed is from 0.1 to 100");
+    }
+    SpeedFactor speed{0, 1};
+    for (std::size_t i = 0; i < fraction.size(); ++i) speed.denominator *= 10;
+    if (firstSignificant != std::string::npos) {
+        std::from_chars(digits.data() + firstSignificant, digits.data() + digits.size(),
+                        speed.numerator);
+    }
+    // 0.1 <= num/den <= 100
+    if (speed.numerator * 10 < speed.denominator || speed.numerator > 100 * speed.denominator) {
+        BadSpeed(text, "the speed is from 0.1 to 100");
+    }
+    return speed;
+}
+
+ScriptList Retime(const ScriptList& scripts, const RetimeOptions& options) {
+    CheckPauseOption("--max-pause", options.maxPause);
+    CheckPauseOption("--min-pause", options.minPause);
+    if (options.maxPause && options.minPause && *options.minPause > *options.maxPause) {
+        throw ToolError("--min-pause " + std::to_string(*options.minPause) +
+                        " is longer than --max-pause " + std::to_string(*options.maxPause));
+    }
+    if (options.speed && (options.speed->numerator == 0 || options.speed->denominator == 0)) {
+        throw ToolError("--speed must be from 0.1 to 100");
+    }
+    ScriptList result;
+    result.reserve(scripts.size());
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        result.push_back(RetimeScript(scripts[i], options, i + 1));
+    }
+    return result;
+}

@@ -1,0 +1,42 @@
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <vector>
+
+#include "mevtool/NumberedScripts.h"
+#include "mevtool/PlotSvg.h"
+#include "mevtool/ToolFiles.h"
+#include "mevtool/Verbs.h"
+
+namespace {
+
+struct PlotOptions {
+    std::string file;
+    std::size_t script = 0;
+    OutputTarget output;
+};
+
+// The file's name without its folders, for the picture's title.
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void AddPlotVerb(CLI::App& app, VerbContext& context) {
+    auto options = std::make_shared<PlotOptions>();
+    CLI::App* verb = app.add_subcommand("plot", "Draw one script's path and pauses as an SVG picture");
+    verb->add_option("FILE", options->file, "The .mev file")->required();
+    verb->add_option("--script", options->script, "The script to draw (numbers from 1; 1 when not given)")
+        ->check(CLI::PositiveNumber);
+    AddOutputOptions(*verb, options->output, "the SVG picture");
+    verb->callback([options, &context] {
+        const ScriptList scripts = ReadCompleteMev(options->file);
+        const std::size_t number = options->script == 0 ? 1 : options->script;
+        const std::vector<NumberedScript> chosen = SelectScripts(scripts, number, options->file);
+        const std::string title = "Script " + std::to_string(number) + " of " + BaseName(options->file);
+        WriteTextOutput(options->output, {options->file}, PlotSvg(*chosen.front().events, title));
+        context.status = 0;
+    });
+}

@@ -1,0 +1,100 @@
+#include <cstddef>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "mevtool/PlotSvg.h"
+
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// A click at the top right, a right press at the bottom right released at the bottom left.
+// The box 0..500 padded by 6% is -30..530 both ways, so the path's panel is 400 pixels
+// square at 400/560 per screen pixel, from (80, 90): screen 0 -> 101.4 across and 111.4
+// down, 500 -> 458.6 across and 468.6 down. The timeline is 790 wide from 80 for 1100 ms,
+// from 585 down to 755 for pauses up to 750 ms.
+const MouseScript kScript{
+    {1000, 0, 0, MouseAction::Move},
+    {1250, 500, 0, MouseAction::LeftDown},
+    {1250, 500, 0, MouseAction::LeftUp},
+    {2000, 500, 500, MouseAction::RightDown},
+    {2100, 0, 500, MouseAction::RightUp},
+};
+
+TEST(PlotSvg, DrawsThePathWithEachPressAndReleaseWhereItHappened) {
+    const std::string svg = PlotSvg(kScript, "Script 2 of a.mev");
+    EXPECT_THAT(svg, HasSubstr("points=\"101.4,111.4 458.6,111.4 458.6,111.4 458.6,468.6 101.4,468.6 \""));
+    EXPECT_THAT(svg, HasSubstr("<circle cx=\"458.6\" cy=\"111.4\" r=\"6\" fill=\"#1f6fb4\"/>"));
+    EXPECT_THAT(svg, HasSubstr("<circle cx=\"458.6\" cy=\"111.4\" r=\"9\" fill=\"none\" stroke=\"#1f6fb4\""));
+    EXPECT_THAT(svg, HasSubstr("<rect x=\"452.6\" y=\"462.6\" width=\"12\" height=\"12\" fill=\"#d9480f\"/>"));
+    EXPECT_THAT(svg, HasSubstr("<rect x=\"92.4\" y=\"459.6\" width=\"18\" height=\"18\" fill=\"none\" stroke=\"#d9480f\""));
+    // The right button is held from the press to the release.
+    EXPECT_THAT(svg, HasSubstr("<line x1=\"458.6\" y1=\"468.6\" x2=\"101.4\" y2=\"468.6\" stroke=\"#d9480f\" stroke-width=\"3\""));
+    // Each mark once on the path, once on the timeline and once in the legend.
+    EXPECT_EQ(Occurrences(svg, "r=\"6\" fill=\"#1f6fb4\""), 3u);
+    EXPECT_EQ(Occurrences(svg, "r=\"9\" fill=\"none\""), 3u);
+    EXPECT_EQ(Occurrences(svg, "width=\"12\" height=\"12\" fill=\"#d9480f\""), 3u);
+    EXPECT_EQ(Occurrences(svg, "width=\"18\" height=\"18\" fill=\"none\""), 3u);
+    // Axis tick labels every 200 pixels.
+    EXPECT_THAT(svg, HasSubstr("<text x=\"244.3\" y=\"509\" font-size=\"11\" text-anchor=\"middle\">200</text>"));
+    EXPECT_THAT(svg, HasSubstr("<text x=\"72\" y=\"258.3\" font-size=\"11\" text-anchor=\"end\">200</text>"));
+    for (const char* label : {">left down<", ">left up<", ">right down<", ">right up<", ">first event<", ">last event<"}) {
+        EXPECT_THAT(svg, HasSubstr(label));
+    }
+    EXPECT_THAT(svg, Not(HasSubstr("other action")));
+}
+
+TEST(PlotSvg, DrawsEachPauseAsAStemAtItsTime) {
+    const std::string svg = PlotSvg(kScript, "Script 2 of a.mev");
+    // 250 ms after the start, 250 ms tall; the right press 1000 ms after the start, 750 ms tall.
+    EXPECT_THAT(svg, HasSubstr("<line x1=\"259.5\" y1=\"755\" x2=\"259.5\" y2=\"698.3\""));
+    EXPECT_THAT(svg, HasSubstr("<line x1=\"798.2\" y1=\"755\" x2=\"798.2\" y2=\"585\""));
+    EXPECT_THAT(svg, HasSubstr("<line x1=\"870\" y1=\"755\" x2=\"870\" y2=\"732.3\""));
+    EXPECT_THAT(svg, HasSubstr("<circle cx=\"259.5\" cy=\"698.3\" r=\"6\""));
+    EXPECT_THAT(svg, HasSubstr("<circle cx=\"259.5\" cy=\"755\" r=\"9\""));
+    EXPECT_THAT(svg, HasSubstr("<rect x=\"792.2\" y=\"579\" width=\"12\""));
+    EXPECT_THAT(svg, HasSubstr("<rect x=\"861\" y=\"723.3\" width=\"18\""));
+    EXPECT_THAT(svg, HasSubstr(">0.2 s</text>"));
+    EXPECT_THAT(svg, HasSubstr(">1 s</text>"));
+    EXPECT_THAT(svg, HasSubstr(">600 ms</text>"));
+    EXPECT_THAT(svg, HasSubstr(">5 events, 1 left and 1 right clicks, 1.1 s, longest pause 750 ms</text>"));
+}
+
+TEST(PlotSvg, IsOneWholeDocumentWithItsTitleEscaped) {
+    const std::string svg = PlotSvg(kScript, "a<b & \"c\".mev");
+    EXPECT_THAT(svg, StartsWith("<svg xmlns=\"http://www.w3.org/2000/svg\""));
+    EXPECT_THAT(svg, EndsWith("</svg>\n"));
+    EXPECT_EQ(Occurrences(svg, "<svg"), 1u);
+    EXPECT_EQ(Occurrences(svg, "<text"), Occurrences(svg, "</text>"));
+    EXPECT_THAT(svg, HasSubstr(">a&lt;b &amp; &quot;c&quot;.mev</text>"));
+    EXPECT_THAT(svg, Not(HasSubstr("a<b")));
+}
+
+TEST(PlotSvg, ShowsATimeGoingBackAndOtherActionsAndAnEmptyScript) {
+    const MouseScript odd{{100, 0, 0, MouseAction::Move}, {300, 10, 10, 0x40}, {200, 20, 0, MouseAction::Move}};
+    const std::string svg = PlotSvg(odd, "odd");
+    EXPECT_THAT(svg, HasSubstr(">other action (moves)<"));
+    EXPECT_THAT(svg, HasSubstr(">time goes back: waits<"));
+    // The step back stands at 200 ms, where the time line had got to: the right edge. The
+    // box -1.2..21.2 by -1.2..11.2 is 600 wide and 12.4 * 600 / 22.4 = 332.1 high, so the
+    // timeline runs from 90 + 332.1 + 95 = 517.1 down to 687.1.
+    EXPECT_THAT(svg, HasSubstr("<line x1=\"870\" y1=\"517.1\" x2=\"870\" y2=\"687.1\" stroke=\"#d62728\""));
+    EXPECT_THAT(svg, HasSubstr(">3 events, 0 left and 0 right clicks, 0.2 s, longest pause 200 ms<"));
+
+    const std::string empty = PlotSvg({}, "empty");
+    EXPECT_THAT(empty, HasSubstr(">no events</text>"));
+    EXPECT_THAT(empty, EndsWith("</svg>\n"));
+}
+
+}  // namespace

@@ -16,13 +16,26 @@ int RunMevTool(const std::vector<std::string>& utf8Args, std::ostream& out, std:
 
     VerbContext context{out, err};
     // The order of the help's list of verbs.
+    AddInfoVerb(app, context);
+    AddCheckVerb(app, context);
     AddShowVerb(app, context);
-    AddRetimeVerb(app, context);
-    AddPickVerb(app, context);
-    AddMergeVerb(app, context);
-    AddJoinVerb(app, context);
-    AddMoveVerb(app, context);
-    AddPlotVerb(app, context);
+    AddExportVerb(app, context);
+    AddImportVerb(app, context);
+
+    // CLI11 would only say that a verb is required; name the word and the verbs instead.
+    if (!utf8Args.empty() && !utf8Args.front().empty() && utf8Args.front().front() != '-') {
+        std::string verbs;
+        bool known = false;
+        for (const CLI::App* verb : app.get_subcommands([](const CLI::App*) { return true; })) {
+            known = known || verb->get_name() == utf8Args.front();
+            verbs += (verbs.empty() ? "" : ", ") + verb->get_name();
+        }
+        if (!known) {
+            err << utf8Args.front() << " is not a verb of mevtool; the verbs are " << verbs
+                << "\nRun with --help for more information.\n";
+            return 2;
+        }
+    }
 
     std::vector<const char*> argv;
     argv.push_back("mevtool");

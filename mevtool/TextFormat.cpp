@@ -1,6 +1,10 @@
 #include "mevtool/TextFormat.h"
 
+#include <optional>
+
 #include "mevtool/ActionNames.h"
+#include "mevtool/LineReader.h"
+#include "mevtool/NumberFields.h"
 #include "mevtool/TextWriter.h"
 
 bool WriteTextForm(const std::vector<NumberedScript>& scripts, ByteSink& sink) {
@@ -26,4 +30,77 @@ bool WriteTextForm(const std::vector<NumberedScript>& scripts, ByteSink& sink) {
         }
     }
     return writer.Finish();
+}
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The words of one line, each with its place for messages.
+class Words {
+public:
+    explicit Words(std::string_view line) : m_line(line), m_pos(line.data()) {}
+    // The next word, empty at the end of the line; `start` is where it begins.
+    std::string_view Next(const char*& start) {
+        const char* end = m_line.data() + m_line.size();
+        while (m_pos < end && IsBlank(*m_pos)) ++m_pos;
+        start = m_pos;
+        while (m_pos < end && !IsBlank(*m_pos)) ++m_pos;
+        return std::string_view(start, static_cast<std::size_t>(m_pos - start));
+    }
+
+private:
+    std::string_view m_line;
+    const char* m_pos;
+};
+
+}  // namespace
+
+ScriptList ReadTextForm(ByteSource& source, const std::string& fileName) {
+    LineReader reader(source, fileName);
+    ScriptList scripts;
+    std::uint64_t lastNumber = 0;
+    std::string_view line;
+    while (reader.Next(line)) {
+        Words words(line);
+        const char* start = nullptr;
+        const std::string_view first = words.Next(start);
+        if (first.empty() || first.front() == '#') continue;
+
+        if (first == "script") {
+            const std::string_view numberWord = words.Next(start);
+            const std::optional<std::uint64_t> number = ParseScriptNumber(numberWord);
+            if (!number || *number <= lastNumber) {
+                reader.Fail(line, start,
+                            lastNumber == 0 ? "expected a script number, a whole number from 1"
+                                            : "expected a script number above " + std::to_string(lastNumber));
+            }
+            if (!words.Next(start).empty()) reader.Fail(line, start, "expected the end of the line");
+            lastNumber = *number;
+            scripts.emplace_back();
+            continue;
+        }
+
+        if (scripts.empty()) {
+            // Events before any script line make a first script, so a few typed lines do.
+            scripts.emplace_back();
+            lastNumber = 1;
+        }
+        MouseEvent event{};
+        const std::optional<std::int32_t> time = ParseInt32(first);
+        if (!time) reader.Fail(line, start, kExpectedTime);
+        const std::optional<std::int32_t> x = ParseInt32(words.Next(start));
+        if (!x) reader.Fail(line, start, kExpectedX);
+        const std::optional<std::int32_t> y = ParseInt32(words.Next(start));
+        if (!y) reader.Fail(line, start, kExpectedY);
+        const std::optional<std::int32_t> action = ParseAction(words.Next(start));
+        if (!action) reader.Fail(line, start, kExpectedAction);
+        if (!words.Next(start).empty()) reader.Fail(line, start, "expected the end of the line");
+        event.time = *time;
+        event.x = *x;
+        event.y = *y;
+        event.action = *action;
+        scripts.back().push_back(event);
+    }
+    return scripts;
 }

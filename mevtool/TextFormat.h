@@ -16,3 +16,8 @@
 
 // Writes `scripts` as text. False when the sink failed.
 bool WriteTextForm(const std::vector<NumberedScript>& scripts, ByteSink& sink);
+
+// Reads the text form. A malformed line throws ToolError "FILE:LINE:COLUMN: expected ...".
+// Script numbers must increase from one script line to the next; they need not be
+// consecutive (a single exported script keeps its number), and each starts a new script.
+ScriptList ReadTextForm(ByteSource& source, const std::string& fileName);

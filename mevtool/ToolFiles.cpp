@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cstring>
 
 #include "mevtool/ToolError.h"
@@ -42,9 +43,21 @@ InputFile::~InputFile() {
     if (m_file != nullptr) std::fclose(m_file);
 }
 
-void InputFile::ThrowReadError() const {
-    const int error = m_source.Error();
-    throw ToolError("cannot read " + m_path + ": " + (error != 0 ? std::strerror(error) : "read error"));
+bool InputFile::ReportingSource::Read(std::uint8_t* data, std::size_t capacity, std::size_t& got) {
+    if (m_file.m_source.Read(data, capacity, got)) return true;
+    const int error = m_file.m_source.Error();
+    throw ToolError("cannot read " + m_file.m_path + ": " + (error != 0 ? std::strerror(error) : "read error"));
+}
+
+std::string ReadWholeSource(ByteSource& source, const std::string& fileName) {
+    std::string text;
+    std::uint8_t chunk[1 << 16];
+    for (;;) {
+        std::size_t got = 0;
+        if (!source.Read(chunk, sizeof chunk, got)) throw ToolError("cannot read " + fileName);
+        if (got == 0) return text;
+        text.append(reinterpret_cast<const char*>(chunk), got);
+    }
 }
 
 MevFileContents ReadMevFile(const std::string& path) {
@@ -52,21 +65,30 @@ MevFileContents ReadMevFile(const std::string& path) {
     CountingSource counting(input.Source());
     MevFileContents contents;
     contents.result = ReadMev(contents.scripts, counting);
-    if (contents.result == MevLoadResult::ReadError) input.ThrowReadError();
+    // The input's source throws on a read error, so this is only a safeguard.
+    if (contents.result == MevLoadResult::ReadError) throw ToolError("cannot read " + path);
     contents.byteCount = counting.count;
     return contents;
 }
 
-std::string DescribeTruncation(const MevFileContents& contents) {
-    if (contents.byteCount < kCountBytes) return "the data ends before the number of scripts";
-    // The complete scripts' share of the bytes, from the format's layout.
+TruncationPlace PlaceOfTruncation(const MevFileContents& contents) {
+    TruncationPlace place;
+    if (contents.byteCount < kCountBytes) return place;
+    // The complete scripts' share of the bytes.
     std::uint64_t used = kCountBytes;
     for (const MouseScript& script : contents.scripts) used += kCountBytes + kEventBytes * script.size();
+    place.script = contents.scripts.size() + 1;
     const std::uint64_t rest = contents.byteCount - used;
-    const std::string script = "script " + std::to_string(contents.scripts.size() + 1);
-    if (rest < kCountBytes) return "the data ends in the number of events of " + script;
-    const std::uint64_t events = (rest - kCountBytes) / kEventBytes;
-    return script + " ends early, in its event " + std::to_string(events + 1);
+    if (rest >= kCountBytes) place.event = (rest - kCountBytes) / kEventBytes + 1;
+    return place;
+}
+
+std::string DescribeTruncation(const MevFileContents& contents) {
+    const TruncationPlace place = PlaceOfTruncation(contents);
+    if (place.script == 0) return "the data ends before the number of scripts";
+    const std::string script = "script " + std::to_string(place.script);
+    if (place.event == 0) return "the data ends in the number of events of " + script;
+    return script + " ends early, in its event " + std::to_string(place.event);
 }
 
 ScriptList ReadCompleteMev(const std::string& path) {
@@ -76,6 +98,20 @@ ScriptList ReadCompleteMev(const std::string& path) {
                         "; only info and check read a file that ends early");
     }
     return std::move(contents.scripts);
+}
+
+void AddScriptOption(CLI::App& verb, std::size_t& number, const std::string& help) {
+    const CLI::Validator fromOne(
+        [](std::string& text) -> std::string {
+            std::size_t value = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error != std::errc() || end != text.data() + text.size() || value == 0) {
+                return "script numbers count from 1, not " + text;
+            }
+            return std::string();
+        },
+        "N");
+    verb.add_option("--script", number, help)->check(fromOne);
 }
 
 void AddOutputOptions(CLI::App& verb, OutputTarget& target, const std::string& what) {

@@ -26,16 +26,28 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    ByteSource& Source() { return m_source; }
+    // The file's bytes; a read that fails throws ToolError with the system's reason.
+    ByteSource& Source() { return m_reporting; }
     const std::string& Path() const { return m_path; }
-    // The ToolError for a read that failed, with the system's reason.
-    [[noreturn]] void ThrowReadError() const;
 
 private:
+    class ReportingSource : public ByteSource {
+    public:
+        explicit ReportingSource(InputFile& file) : m_file(file) {}
+        bool Read(std::uint8_t* data, std::size_t capacity, std::size_t& got) override;
+
+    private:
+        InputFile& m_file;
+    };
+
     std::string m_path;
     std::FILE* m_file;
     StdioByteSource m_source;
+    ReportingSource m_reporting{*this};
 };
+
+// The whole of `source` as a string; ToolError naming `fileName` on a read error.
+std::string ReadWholeSource(ByteSource& source, const std::string& fileName);
 
 // A .mev file as far as it could be read: the scripts Load would keep, how the reading
 // ended and how many bytes the file held.
@@ -48,7 +60,16 @@ struct MevFileContents {
 // Reads a .mev file, complete or cut short; ToolError only when it cannot be opened or read.
 MevFileContents ReadMevFile(const std::string& path);
 
-// Where the data of a truncated file stops, in words: "script 3 ends after 2 of its events".
+// Where the data of a truncated file stops, from its size and the format's layout:
+// `script` is the first incomplete one (0 when even the number of scripts is cut), `event`
+// the event cut short in it (0 when its number of events is cut). Numbers count from 1.
+struct TruncationPlace {
+    std::size_t script = 0;
+    std::uint64_t event = 0;
+};
+TruncationPlace PlaceOfTruncation(const MevFileContents& contents);
+
+// The same in words: "script 3 ends early, in its event 2".
 std::string DescribeTruncation(const MevFileContents& contents);
 
 // The scripts of a complete .mev file; ToolError when it cannot be read or ends early.
@@ -59,6 +80,9 @@ struct OutputTarget {
     std::string path;
     bool inPlace = false;
 };
+
+// Adds --script N, a script number from 1, to `verb`; 0 is left in `number` when not given.
+void AddScriptOption(CLI::App& verb, std::size_t& number, const std::string& help);
 
 // Adds the required -o,--output option (its help says `what` is written) and --in-place.
 void AddOutputOptions(CLI::App& verb, OutputTarget& target, const std::string& what);

@@ -22,8 +22,7 @@ void AddShowVerb(CLI::App& app, VerbContext& context) {
     auto options = std::make_shared<ShowOptions>();
     CLI::App* verb = app.add_subcommand("show", "Print a .mev file as text, one event per line");
     verb->add_option("FILE", options->file, "The .mev file")->required();
-    verb->add_option("--script", options->script, "Only this script (numbers from 1)")
-        ->check(CLI::PositiveNumber);
+    AddScriptOption(*verb, options->script, "Only this script (numbers from 1)");
     verb->callback([options, &context] {
         const ScriptList scripts = ReadCompleteMev(options->file);
         StreamSink sink(context.out);

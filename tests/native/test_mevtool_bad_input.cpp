@@ -1,0 +1,177 @@
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MemoryStreams.h"
+#include "ToolTestFiles.h"
+
+namespace {
+
+// A file already at the output path, which a failed command must leave as it was.
+const std::string kEarlierOutput = "earlier content\n";
+
+struct BadInput {
+    const char* name;
+    std::string inputName;  // written into the folder with `input` unless empty
+    std::string input;
+    std::vector<std::string> arguments;  // "{in}", "{out}" and "{dir}" stand for paths
+    std::string message;                 // the exact standard error, "{dir}" for the folder
+};
+
+std::string Substitute(std::string text, const TempFolder& folder, const std::string& inputName) {
+    auto replace = [&text](const std::string& what, const std::string& with) {
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+            text.replace(at, what.size(), with);
+        }
+    };
+    replace("{in}", folder / inputName);
+    replace("{out}", folder / "out");
+    replace("{dir}", folder.Path());
+    return text;
+}
+
+const std::string kOneScriptMev = AsText(LittleEndianWords({1, 1, 0, 1, 2, 0}));
+
+const BadInput kBadInputs[] = {
+    {"text: a time that is not a number", "in.txt", "script 1\n10 1 1 move\n1O 2 2 move\n",
+     {"import", "{in}", "--format", "text", "-o", "{out}"},
+     "{in}:3:1: expected a time in ms, a whole number from -2147483648 to 2147483647\n"},
+    {"text: x beyond 32 bits", "in.txt", "0 2147483648 1 move\n",
+     {"import", "{in}", "--format", "text", "-o", "{out}"},
+     "{in}:1:3: expected x, a whole number from -2147483648 to 2147483647\n"},
+    {"text: a missing y, after a comment and a tab", "in.txt", "# größe\n\t5 6\n",
+     {"import", "{in}", "--format", "text", "-o", "{out}"},
+     "{in}:2:5: expected y, a whole number from -2147483648 to 2147483647\n"},
+    {"text: an unknown action name", "in.txt", "script 1\n0 1 1 middle-down\n",
+     {"import", "{in}", "--format", "text", "-o", "{out}"},
+     "{in}:2:7: expected an action: move, left-down, left-up, right-down, right-up or a whole number from "
+     "-2147483648 to 2147483647\n"},
+    {"text: more than four fields", "in.txt", "0 1 1 move 5\n",
+     {"import", "{in}", "--format", "text", "-o", "{out}"}, "{in}:1:12: expected the end of the line\n"},
+    {"text: script numbers that do not increase", "in.txt", "script 2\nscript 2\n",
+     {"import", "{in}", "--format", "text", "-o", "{out}"}, "{in}:2:8: expected a script number above 2\n"},
+    {"csv: a wrong header", "in.csv", "script;time;x;y;action\n1;0;0;0;move\n",
+     {"import", "{in}", "--format", "csv", "-o", "{out}"},
+     "{in}:1:1: expected the header row script,time,x,y,action\n"},
+    {"csv: an empty file", "in.csv", "", {"import", "{in}", "--format", "csv", "-o", "{out}"},
+     "{in}:1:1: expected the header row script,time,x,y,action\n"},
+    {"csv: a short row", "in.csv", "script,time,x,y,action\n1,0,5,6\n",
+     {"import", "{in}", "--format", "csv", "-o", "{out}"},
+     "{in}:2:8: expected five fields: script,time,x,y,action\n"},
+    {"csv: rows of a script apart", "in.csv", "script,time,x,y,action\n2,0,0,0,move\n1,0,0,0,move\n",
+     {"import", "{in}", "--format", "csv", "-o", "{out}"},
+     "{in}:3:1: expected a script number of 2 or above (the rows of a script stay together)\n"},
+    {"csv: an unclosed quote", "in.csv", "script,time,x,y,action\n1,\"0,0,0,move\n",
+     {"import", "{in}", "--format", "csv", "-o", "{out}"}, "{in}:2:14: expected a closing quote\n"},
+    {"json: not a list", "in.json", "{\"time\": 0}", {"import", "{in}", "--format", "json", "-o", "{out}"},
+     "{in}:1:1: expected a list of scripts: [ ... ]\n"},
+    {"json: a missing field", "in.json", "[\n  [\n    {\"time\": 0, \"x\": 1, \"action\": \"move\"}\n  ]\n]\n",
+     {"import", "{in}", "--format", "json", "-o", "{out}"}, "{in}:3:5: expected the field \"y\" in this event\n"},
+    {"json: an unknown field", "in.json", "[[{\"time\": 0, \"x\": 1, \"z\": 2}]]",
+     {"import", "{in}", "--format", "json", "-o", "{out}"},
+     "{in}:1:23: expected one of the fields \"time\", \"x\", \"y\", \"action\"\n"},
+    {"json: a fraction", "in.json", "[[{\"time\": 0.5, \"x\": 1, \"y\": 2, \"action\": 0}]]",
+     {"import", "{in}", "--format", "json", "-o", "{out}"},
+     "{in}:1:12: expected a whole number from -2147483648 to 2147483647 for \"time\"\n"},
+    {"json: a syntax error", "in.json", "[[{\"time\": 0,}]]", {"import", "{in}", "--format", "json", "-o", "{out}"},
+     "{in}:1:14: syntax error while parsing object key - unexpected '}'; expected string literal\n"},
+    {"json: an unclosed string, its columns counting characters", "in.json", "[[], \"\xC3\xA4\xC3\xA4",
+     {"import", "{in}", "--format", "json", "-o", "{out}"},
+     "{in}:1:9: syntax error while parsing value - invalid string: missing closing quote; last read: "
+     "'\"\xC3\xA4\xC3\xA4'\n"},
+    {"json: the text ends early", "in.json", "[[\n", {"import", "{in}", "--format", "json", "-o", "{out}"},
+     "{in}:2:1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal\n"},
+    {"an input that is not there", "", "", {"import", "{dir}/missing.txt", "--format", "text", "-o", "{out}"},
+     "cannot open {dir}/missing.txt: No such file or directory\n"},
+    {"a folder as input", "", "", {"show", "{dir}"}, "cannot open {dir}: Is a directory\n"},
+    {"a .mev file that ends early", "in.mev", kOneScriptMev.substr(0, kOneScriptMev.size() - 1),
+     {"export", "{in}", "--format", "text", "-o", "{out}"},
+     "{in}: script 1 ends early, in its event 1; only info and check read a file that ends early\n"},
+    {"a script number past the end", "in.mev", kOneScriptMev,
+     {"export", "{in}", "--format", "csv", "--script", "2", "-o", "{out}"},
+     "{in} has 1 script; there is no script 2\n"},
+    {"an unknown form", "in.mev", kOneScriptMev, {"export", "{in}", "--format", "yaml", "-o", "{out}"},
+     "--format: yaml not in {text,csv,json}\nRun with --help for more information.\n"},
+    {"a missing output option", "in.mev", kOneScriptMev, {"export", "{in}", "--format", "text"},
+     "--output is required\nRun with --help for more information.\n"},
+    {"an unknown verb", "", "", {"shuffle", "{out}"},
+     "shuffle is not a verb of mevtool; the verbs are info, check, show, export, import\n"
+     "Run with --help for more information.\n"},
+    {"a script number of 0", "in.mev", kOneScriptMev, {"show", "{in}", "--script", "0"},
+     "--script: script numbers count from 1, not 0\nRun with --help for more information.\n"},
+};
+
+class BadInputs : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(BadInputs, GetTheirMessageAndStatusTwoAndLeaveTheOutputAsItWas) {
+    const BadInput& bad = GetParam();
+    TempFolder folder;
+    if (!bad.inputName.empty()) WriteFileText(folder / bad.inputName, bad.input);
+    WriteFileText(folder / "out", kEarlierOutput);
+    const std::set<std::string> before = folder.Names();
+
+    std::vector<std::string> arguments;
+    for (const std::string& argument : bad.arguments) arguments.push_back(Substitute(argument, folder, bad.inputName));
+    const ToolRun run = RunTool(arguments);
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, Substitute(bad.message, folder, bad.inputName));
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadFileText(folder / "out"), kEarlierOutput);
+    EXPECT_EQ(folder.Names(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, BadInputs, ::testing::ValuesIn(kBadInputs),
+                         [](const ::testing::TestParamInfo<BadInput>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c != '\0'; ++c) {
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             }
+                             return name;
+                         });
+
+TEST(OutputSafety, WritingOntoTheInputIsRefusedUnlessInPlaceIsGiven) {
+    TempFolder folder;
+    const std::string path = folder / "in.mev";
+    WriteFileText(path, kOneScriptMev);
+    // The same file by another spelling and by a second link.
+    ASSERT_EQ(link(path.c_str(), (folder / "link.mev").c_str()), 0);
+    for (const std::string& output : {path, folder.Path() + "/./in.mev", folder / "link.mev"}) {
+        const ToolRun run = RunTool({"export", path, "--format", "text", "-o", output});
+        EXPECT_EQ(run.status, 2) << output;
+        EXPECT_EQ(run.err, output + " is an input file; give --in-place to replace it\n");
+        EXPECT_EQ(ReadFileText(path), kOneScriptMev);
+    }
+    const ToolRun inPlace = RunTool({"export", path, "--format", "text", "-o", path, "--in-place"});
+    EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+    EXPECT_EQ(ReadFileText(path), "script 1\n0 1 2 move\n");
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"in.mev", "link.mev"}));
+}
+
+TEST(OutputSafety, AReadOnlyOutputIsRefusedAndKept) {
+    TempFolder folder;
+    WriteFileText(folder / "in.mev", kOneScriptMev);
+    WriteFileText(folder / "out.txt", kEarlierOutput);
+    ASSERT_EQ(chmod((folder / "out.txt").c_str(), 0444), 0);
+    const ToolRun run = RunTool({"export", folder / "in.mev", "--format", "text", "-o", folder / "out.txt"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "cannot write " + folder / "out.txt" + ": the file is read-only\n");
+    EXPECT_EQ(ReadFileText(folder / "out.txt"), kEarlierOutput);
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"in.mev", "out.txt"}));
+}
+
+TEST(OutputSafety, AnOutputInAMissingFolderFailsWithTheSystemsReason) {
+    TempFolder folder;
+    WriteFileText(folder / "in.mev", kOneScriptMev);
+    const ToolRun run = RunTool({"export", folder / "in.mev", "--format", "text", "-o", folder / "no/out.txt"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "cannot write " + folder / "no/out.txt" +
+                           ": cannot create a file beside it: No such file or directory\n");
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"in.mev"});
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ToolTestFiles.h"
+#include "model/Utf8Files.h"
+
+namespace {
+
+bool WriteText(ByteSink& sink, const std::string& text) {
+    return sink.Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+TEST(WriteFileSafely, CreatesAFileAndReplacesOneKeepingItsPermissions) {
+    TempFolder folder;
+    const std::string path = folder / "n\xC3\xA4me.txt";
+    std::string reason;
+    ASSERT_TRUE(WriteFileSafely(path, [](ByteSink& sink) { return WriteText(sink, "first"); }, reason)) << reason;
+    EXPECT_EQ(ReadFileText(path), "first");
+
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(WriteFileSafely(path, [](ByteSink& sink) { return WriteText(sink, "second, longer"); }, reason));
+    EXPECT_EQ(ReadFileText(path), "second, longer");
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"n\xC3\xA4me.txt"});
+}
+
+// A writer that fails part-way, as a full disk would, after some bytes went out.
+TEST(WriteFileSafely, AFailedWriteLeavesTheEarlierFileAndNoTemporary) {
+    TempFolder folder;
+    const std::string path = folder / "out.txt";
+    WriteFileText(path, "earlier");
+    std::string reason;
+    EXPECT_FALSE(WriteFileSafely(path, [](ByteSink& sink) { return WriteText(sink, "partial") && false; }, reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(ReadFileText(path), "earlier");
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"out.txt"});
+}
+
+TEST(WriteFileSafely, AnExceptionFromTheWriterLeavesTheEarlierFileAndNoTemporary) {
+    TempFolder folder;
+    const std::string path = folder / "out.txt";
+    WriteFileText(path, "earlier");
+    std::string reason;
+    EXPECT_THROW(WriteFileSafely(path,
+                                 [](ByteSink& sink) -> bool {
+                                     WriteText(sink, "partial");
+                                     throw std::runtime_error("stop");
+                                 },
+                                 reason),
+                 std::runtime_error);
+    EXPECT_EQ(ReadFileText(path), "earlier");
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"out.txt"});
+}
+
+TEST(WriteFileSafely, RefusesAReadOnlyFileAndAFolder) {
+    TempFolder folder;
+    const std::string path = folder / "locked.txt";
+    WriteFileText(path, "kept");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    std::string reason;
+    EXPECT_FALSE(WriteFileSafely(path, [](ByteSink& sink) { return WriteText(sink, "new"); }, reason));
+    EXPECT_EQ(reason, "the file is read-only");
+    EXPECT_EQ(ReadFileText(path), "kept");
+    EXPECT_FALSE(WriteFileSafely(folder.Path(), [](ByteSink& sink) { return WriteText(sink, "new"); }, reason));
+    EXPECT_EQ(reason, "Is a directory");
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"locked.txt"});
+}
+
+TEST(OpenFileForReading, ReadsByUtf8PathAndSaysWhyItCannot) {
+    TempFolder folder;
+    WriteFileText(folder / "\xC3\xA4.mev", "abc");
+    std::string reason;
+    std::FILE* file = OpenFileForReading(folder / "\xC3\xA4.mev", reason);
+    ASSERT_NE(file, nullptr) << reason;
+    char bytes[8] = {};
+    EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, file), 3u);
+    std::fclose(file);
+    EXPECT_EQ(OpenFileForReading(folder / "missing", reason), nullptr);
+    EXPECT_EQ(reason, "No such file or directory");
+}
+
+TEST(IsSameFile, KnowsOneFileUnderAnyNameAndTellsTwoApart) {
+    TempFolder folder;
+    WriteFileText(folder / "a", "same bytes");
+    WriteFileText(folder / "b", "same bytes");
+    ASSERT_EQ(link((folder / "a").c_str(), (folder / "hard").c_str()), 0);
+    ASSERT_EQ(symlink((folder / "a").c_str(), (folder / "soft").c_str()), 0);
+    EXPECT_TRUE(IsSameFile(folder / "a", folder / "a"));
+    EXPECT_TRUE(IsSameFile(folder / "a", folder.Path() + "/../" + folder.Path().substr(folder.Path().rfind('/') + 1) + "/a"));
+    EXPECT_TRUE(IsSameFile(folder / "a", folder / "hard"));
+    EXPECT_TRUE(IsSameFile(folder / "soft", folder / "a"));
+    EXPECT_FALSE(IsSameFile(folder / "a", folder / "b"));
+    EXPECT_FALSE(IsSameFile(folder / "a", folder / "missing"));
+}
+
+}  // namespace

@@ -21,6 +21,12 @@ int RunMevTool(const std::vector<std::string>& utf8Args, std::ostream& out, std:
     AddShowVerb(app, context);
     AddExportVerb(app, context);
     AddImportVerb(app, context);
+    AddRetimeVerb(app, context);
+    AddPickVerb(app, context);
+    AddMergeVerb(app, context);
+    AddJoinVerb(app, context);
+    AddMoveVerb(app, context);
+    AddPlotVerb(app, context);
 
     // CLI11 would only say that a verb is required; name the word and the verbs instead.
     if (!utf8Args.empty() && !utf8Args.front().empty() && utf8Args.front().front() != '-') {

@@ -99,7 +99,8 @@ const BadInput kBadInputs[] = {
     {"a missing output option", "in.mev", kOneScriptMev, {"export", "{in}", "--format", "text"},
      "--output is required\nRun with --help for more information.\n"},
     {"an unknown verb", "", "", {"shuffle", "{out}"},
-     "shuffle is not a verb of mevtool; the verbs are info, check, show, export, import\n"
+     "shuffle is not a verb of mevtool; the verbs are info, check, show, export, import, retime, pick, merge, "
+     "join, move, plot\n"
      "Run with --help for more information.\n"},
     {"a script number of 0", "in.mev", kOneScriptMev, {"show", "{in}", "--script", "0"},
      "--script: script numbers count from 1, not 0\nRun with --help for more information.\n"},

@@ -44,7 +44,10 @@ done <"$repo/bench/fuzz-targets.tsv"
 
 cmake -S "$repo" -B "$build" --log-level=WARNING -DPELAGON_BENCH=ON \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" --target file_bench replay_floor "${fuzz_targets[@]}" -j2 >/dev/null
+# The long mode needs only the fuzz targets.
+build_targets=("${fuzz_targets[@]}")
+[ "$long" = yes ] || build_targets+=(file_bench replay_floor)
+cmake --build "$build" --target "${build_targets[@]}" -j2 >/dev/null
 
 seconds_since() { echo $(($(date -u +%s) - $1)); }
 

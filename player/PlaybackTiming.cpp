@@ -68,15 +68,24 @@ std::uint32_t SystemReplayEnvironment::Now() {
                                  static_cast<std::uint64_t>(m_frequency.QuadPart));
 }
 
+bool SystemReplayEnvironment::ArmWaitableTimer(HANDLE timer, LONGLONG due) {
+    LARGE_INTEGER when;
+    when.QuadPart = due;
+    return ::SetWaitableTimer(timer, &when, 0, nullptr, nullptr, FALSE) != FALSE;
+}
+
 void SystemReplayEnvironment::Pause() {
     if (m_timer != nullptr) {
-        LARGE_INTEGER due;
-        due.QuadPart = -10000;  // one millisecond, relative, in 100 ns units
-        if (::SetWaitableTimer(m_timer, &due, 0, nullptr, nullptr, FALSE)) {
+        // One millisecond, relative, in 100 ns units.
+        if (m_armTimer(m_timer, -10000)) {
             ::WaitForSingleObject(m_timer, INFINITE);
             return;
         }
     }
+    // At the default resolution Sleep(1) lasts a whole system tick, up to 15.6 ms. The
+    // resolution is raised here once when the timer exists but cannot be armed, and
+    // given back by the destructor.
+    if (!m_raisedTimerResolution) m_raisedTimerResolution = ::timeBeginPeriod(1) == TIMERR_NOERROR;
     ::Sleep(1);
 }
 

@@ -12,10 +12,16 @@
 // The system tick (GetTickCount, plain Sleep(1)) moves in steps of 10 to 16 ms, which
 // would stretch every short recorded pause. So the clock is the performance counter in
 // milliseconds, and the pause is a high-resolution waitable timer, or Sleep(1) with the
-// timer resolution raised for as long as this object lives. The process also opts out
-// of timer-resolution throttling, which may apply while the dialog is hidden.
+// timer resolution raised for as long as this object lives; also when the timer exists
+// but cannot be armed. The process also opts out of timer-resolution throttling, which
+// may apply while the dialog is hidden.
 class SystemReplayEnvironment : public ReplayEnvironment {
 public:
+    // Arms the timer for `due` (negative: relative, in 100 ns units); tests put a failing
+    // one in its place.
+    using ArmTimerFunction = bool (*)(HANDLE timer, LONGLONG due);
+    static bool ArmWaitableTimer(HANDLE timer, LONGLONG due);
+
     SystemReplayEnvironment();
     ~SystemReplayEnvironment() override;
     SystemReplayEnvironment(const SystemReplayEnvironment&) = delete;
@@ -28,6 +34,9 @@ public:
     void InjectButton(std::int32_t action) override;
 
     bool UsesHighResolutionTimer() const { return m_timer != nullptr; }
+    bool RaisedTimerResolution() const { return m_raisedTimerResolution; }
+
+    ArmTimerFunction m_armTimer = &ArmWaitableTimer;
 
 private:
     HANDLE m_timer = nullptr;

@@ -206,6 +206,30 @@ TEST(PlaybackClock, PauseLastsAboutOneMillisecondAndTheClockMovesWithIt) {
     EXPECT_LE(elapsed, 500u);
 }
 
+int g_armAttempts = 0;
+bool FailToArm(HANDLE, LONGLONG) {
+    ++g_armAttempts;
+    return false;
+}
+
+TEST(PlaybackClock, PauseWhoseTimerCannotBeArmedSleepsAtARaisedResolution) {
+    SystemReplayEnvironment env;
+    ASSERT_TRUE(env.UsesHighResolutionTimer());
+    // With the timer there, nothing needed the resolution raised so far.
+    EXPECT_FALSE(env.RaisedTimerResolution());
+    g_armAttempts = 0;
+    env.m_armTimer = &FailToArm;
+    const std::uint32_t start = env.Now();
+    for (int i = 0; i < 100; ++i) env.Pause();
+    const std::uint32_t elapsed = env.Now() - start;
+    EXPECT_EQ(g_armAttempts, 100);
+    // Sleep(1) at the default resolution lasts a whole system tick on Windows (Wine's
+    // Sleep(1) lasts about 1 ms either way, so only the state can show it here).
+    EXPECT_TRUE(env.RaisedTimerResolution());
+    EXPECT_GE(elapsed, 90u);
+    EXPECT_LE(elapsed, 500u);
+}
+
 // The seed of one run, printed by a child copy of this executable.
 TEST(RandomSeed, DISABLED_PrintSeed) { std::printf("seed=%u\n", MakeRandomSeed()); }
 

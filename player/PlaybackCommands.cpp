@@ -10,7 +10,16 @@
 
 std::atomic<bool> g_playing{false};
 
+namespace {
+// A worker sees the cleared flag within one pause; this only bounds a worker stuck in
+// a system call.
+constexpr DWORD kQuitWaitMs = 3000;
+}  // namespace
+
+// Each command is refused silently while a worker runs: after Esc has cleared g_playing
+// and before OnPlaybackDone, the g_playing tests alone would let a second worker start.
 void CPelagonDlg::OnPlaySelected() {
+    if (m_workerRunning) return;
     StopRecording();
     g_pMainDlg = this;
     if (m_current.empty() || g_playing) return;
@@ -18,6 +27,7 @@ void CPelagonDlg::OnPlaySelected() {
 }
 
 void CPelagonDlg::OnLoopSelected() {
+    if (m_workerRunning) return;
     StopRecording();
     g_pMainDlg = this;
     if (m_current.empty()) {
@@ -29,6 +39,7 @@ void CPelagonDlg::OnLoopSelected() {
 }
 
 void CPelagonDlg::OnPlayRandom() {
+    if (m_workerRunning) return;
     StopRecording();
     g_pMainDlg = this;
     if (g_playing) return;
@@ -38,6 +49,7 @@ void CPelagonDlg::OnPlayRandom() {
 }
 
 void CPelagonDlg::OnLoopRandom() {
+    if (m_workerRunning) return;
     StopRecording();
     g_pMainDlg = this;
     if (g_playing) return;
@@ -58,12 +70,29 @@ void CPelagonDlg::BeginPlayback(AFX_THREADPROC procedure) {
         AfxMessageBox(L"Failed to set keyboard hook!", MB_OK);
         return;
     }
-    if (!m_startThread(procedure, this)) OnPlaybackDone(0, 0);
+    ::ResetEvent(m_workerEnded);
+    m_workerRunning = true;
+    if (!m_startThread(procedure, this)) {
+        ::SetEvent(m_workerEnded);
+        OnPlaybackDone(0, 0);
+    }
+}
+
+void CPelagonDlg::EndPlaybackForQuit() {
+    if (!m_workerRunning) return;
+    g_playing = false;
+    ::WaitForSingleObject(m_workerEnded, kQuitWaitMs);
+    // The worker's end message stays queued for a window that is about to go, so the
+    // playback is wound up here.
+    m_workerRunning = false;
+    m_osd.ShowWindow(SW_HIDE);
+    RemoveHook(m_keyboardHook);
 }
 
 LRESULT CPelagonDlg::OnPlaybackDone(WPARAM, LPARAM) {
     MarkStopStep(StopStep::EndHandled);
     g_playing = false;
+    m_workerRunning = false;
     m_osd.ShowWindow(SW_HIDE);
     MarkStopStep(StopStep::CaptionHidden);
     ShowWindow(SW_SHOW);
@@ -90,12 +119,18 @@ std::int32_t ChooseRandomIndex(std::int32_t count) { return RandomIndex(count); 
 
 // Every worker: its own clock and pause for as long as it plays, then the end message.
 UINT RunWorker(LPVOID dialog, void (*play)(CPelagonDlg&, ReplayEnvironment&)) {
+    // Taken now: once the end is signalled, Quit may end and destroy the dialog.
+    const HWND window = static_cast<CPelagonDlg*>(dialog)->m_hWnd;
+    const HANDLE ended = static_cast<CPelagonDlg*>(dialog)->m_workerEnded;
     {
         SystemReplayEnvironment env;
         play(*static_cast<CPelagonDlg*>(dialog), env);
     }
     MarkStopStep(StopStep::WorkerEnded);
-    g_pMainDlg->PostMessage(WM_PLAYBACK_DONE, 0, 0);
+    // Signalled before the post, so a new playback cannot be mistaken for this one; the
+    // window is posted to by its handle, which no longer leads anywhere once it is gone.
+    ::SetEvent(ended);
+    ::PostMessageW(window, WM_PLAYBACK_DONE, 0, 0);
     return 0;
 }
 }  // namespace

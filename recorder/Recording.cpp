@@ -26,7 +26,7 @@ void RemoveHook(HHOOK& hook) {
 }
 
 void CPelagonDlg::StartRecording() {
-    if (m_recording) return;
+    if (m_recording || m_workerRunning) return;
     g_playing = false;
     g_pMainDlg = this;
     m_current.clear();

@@ -14,6 +14,11 @@ const wchar_t kHomePageUrl[] = L"https://pelagon.example.com/";
 CPelagonDlg::CPelagonDlg(CWnd* parent) : CDialogEx(IDD_MAIN_DIALOG, parent) {
     m_hIcon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
     g_playing = false;
+    m_workerEnded = ::CreateEventW(nullptr, TRUE, TRUE, nullptr);
+}
+
+CPelagonDlg::~CPelagonDlg() {
+    if (m_workerEnded != nullptr) ::CloseHandle(m_workerEnded);
 }
 
 void CPelagonDlg::DoDataExchange(CDataExchange* pDX) {
@@ -152,7 +157,11 @@ void CPelagonDlg::OnClearAll() {
     RefreshScriptList();
 }
 
-void CPelagonDlg::OnQuit() { CDialogEx::OnOK(); }
+void CPelagonDlg::OnQuit() {
+    // The worker reads this dialog's scripts and posts to it, so it must be gone first.
+    EndPlaybackForQuit();
+    CDialogEx::OnOK();
+}
 
 void CPelagonDlg::OnIgnoreCancel() {}
 

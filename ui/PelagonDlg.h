@@ -33,11 +33,20 @@ extern const wchar_t kHomePageUrl[];
 class CPelagonDlg : public CDialogEx {
 public:
     explicit CPelagonDlg(CWnd* parent = nullptr);
+    ~CPelagonDlg() override;
+    CPelagonDlg(const CPelagonDlg&) = delete;
+    CPelagonDlg& operator=(const CPelagonDlg&) = delete;
 
     ScriptList m_scripts;
     MouseScript m_current;
     HHOOK m_mouseHook = nullptr;
     HHOOK m_keyboardHook = nullptr;
+    // From the start of a playback worker until OnPlaybackDone: the worker reads the
+    // scripts and the keyboard hook is the playback's, so record and play commands that
+    // reach the hidden dialog (queued input, another program's message) are refused.
+    bool m_workerRunning = false;
+    // Signalled by the worker as the last thing it does.
+    HANDLE m_workerEnded = nullptr;
     std::int32_t m_scriptCount = 0;
     bool m_recording = false;
     COsdWindow m_osd;
@@ -66,6 +75,8 @@ public:
     // Hides the dialog, shows the caption, hooks Esc and starts the worker; winds all of
     // it back when the hook or the worker cannot be had.
     void BeginPlayback(AFX_THREADPROC procedure);
+    // Stops a running playback and waits, for a bounded time, until its worker has ended.
+    void EndPlaybackForQuit();
 
     // Script files
     void OnSave();

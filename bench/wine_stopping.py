@@ -153,10 +153,11 @@ def stop_one_play(watch, stop_log, tail, main, script, points, offset_us, wait_s
     tail.read()
     tail.forget()
     watch.command(main, IDC_PLAY_SELECTED)
-    started = harness.wait_until(lambda: any(r.name == "WM_MOUSEMOVE" and r.screen_position in points
-                                             for r in tail.read()), 10, "the play's first move at the target",
-                                 step=0.002)
-    assert started
+    try:
+        harness.wait_until(lambda: any(r.name == "WM_MOUSEMOVE" and r.screen_position in points for r in tail.read()),
+                           10, "the play's first move at the target", step=0.002)
+    except HarnessError:
+        return None
     watch.hook()
     time.sleep(wait_s)
     xdotool_start, xdotool_end = press_escape(offset_us)
@@ -181,7 +182,10 @@ def stop_one_recording(watch, stop_log, main, offset_us, wait_s, motion_path):
     """Starts a recording, keeps the X pointer moving over the target, presses Esc after wait_s
     seconds and collects what happened."""
     watch.command(main, IDC_RECORD)
-    harness.wait_until(lambda: not watch.visible(main), 10, "the dialog hiding for the recording", step=0.002)
+    try:
+        harness.wait_until(lambda: not watch.visible(main), 10, "the dialog hiding for the recording", step=0.002)
+    except HarnessError:
+        return None
     watch.hook()
     steps = int((wait_s + 0.3) / 0.005)
     with open(motion_path, "w") as handle:
@@ -240,15 +244,25 @@ def measure_stopping(exe, target, work, plays, recordings, seed=5):
                 machine = MachineLoad()
                 machine.start()
                 stops = []
+                failed_starts = []
                 floor = None
                 try:
                     note("stopping %d %ss by Esc, %s" % (count, kind, condition))
                     for index in range(count):
                         wait_s = draw.uniform(*PRESS_AFTER_S)
                         if kind == "play":
-                            stops.append(stop_one_play(watch, stop_log, tail, main, script, points, offset_us, wait_s))
+                            stop = stop_one_play(watch, stop_log, tail, main, script, points, offset_us, wait_s)
                         else:
-                            stops.append(stop_one_recording(watch, stop_log, main, offset_us, wait_s, motion_path))
+                            stop = stop_one_recording(watch, stop_log, main, offset_us, wait_s, motion_path)
+                        if stop is None:
+                            # The command did not start anything: no press is made, and the
+                            # failure is counted and shown on a screenshot; three in a row end it.
+                            failed_starts.append(index)
+                            harness.screenshot(os.path.join(work, "%s-%s-start-%d.png" % (kind, condition, index)))
+                            if failed_starts[-3:] == [index - 2, index - 1, index]:
+                                raise HarnessError("three %ss in a row did not start" % kind)
+                            continue
+                        stops.append(stop)
                         # Pelagon gives the foreground back to its dialog; the next press is sent
                         # from there, as a person would.
                         time.sleep(0.05)
@@ -261,6 +275,7 @@ def measure_stopping(exe, target, work, plays, recordings, seed=5):
                     if load:
                         load.stop()
                 summary = summarise_stops(stops)
+                summary["failed_starts"] = failed_starts
                 summary["machine"] = machine_figures
                 if floor is not None:
                     summary["wine_floor"] = floor_figures(floor)

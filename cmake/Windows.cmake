@@ -44,6 +44,17 @@ add_executable(Pelagon WIN32 app/PelagonApp.cpp framework/WinMain.cpp res/Pelago
 target_link_libraries(Pelagon PRIVATE pelagon_app)
 target_link_options(Pelagon PRIVATE -municode)
 
+# The version block and the release archive's name take the project's version, so the number
+# is written in one place only. Parts it leaves out count as 0 in the four-part form.
+foreach(part MAJOR MINOR PATCH TWEAK)
+  set(PELAGON_VERSION_${part} "${PROJECT_VERSION_${part}}")
+  if(PELAGON_VERSION_${part} STREQUAL "")
+    set(PELAGON_VERSION_${part} 0)
+  endif()
+endforeach()
+configure_file(res/PelagonVersion.h.in ${CMAKE_BINARY_DIR}/generated/PelagonVersion.h @ONLY)
+target_include_directories(Pelagon PRIVATE ${CMAKE_BINARY_DIR}/generated)
+
 add_subdirectory(tests/tools)
 add_subdirectory(tests/e2e)
 add_subdirectory(tests/windows)

@@ -216,5 +216,13 @@ class PageTest(unittest.TestCase):
         self.assertIn("no run files", errors)
 
 
+class PublishedPageTest(unittest.TestCase):
+    def test_the_results_page_holds_what_the_kept_runs_give(self):
+        errors = io.StringIO()
+        with redirect_stderr(errors):
+            code = summarise_runs.main(["--check", os.path.join(ROOT, "bench", "RESULTS.md")])
+        self.assertEqual(code, 0, errors.getvalue())
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Native measurements: save and load speed of the .mev reader and writer and the memory of a
-# load, the replay loop's own timing floor, then every fuzz target of bench/fuzz-targets.tsv.
+# load, mevtool's text forms against plain stdio and its command's memory, the replay loop's own
+# timing floor, then every fuzz target of bench/fuzz-targets.tsv.
 # Needs clang++, libclang-rt-14-dev (libFuzzer), cmake and python3; the test command does not
 # run this.
 #
@@ -10,8 +11,9 @@
 #                                                 FUZZ_RUNS executions (default 10,000,000)
 #
 # FUZZ_ONLY="target ..." runs only those fuzz targets of the list. BUILD_DIR (default
-# build/bench), ROUNDS (file speed, default 9) and FLOOR_SECONDS (length of the replay-floor
-# script, default 60, as the Wine fidelity script) may be set. The figures go
+# build/bench), ROUNDS (file speed, default 9), TEXT_ROUNDS (text forms, default 5) and
+# FLOOR_SECONDS (length of the replay-floor script, default 60, as the Wine fidelity script)
+# may be set. The figures go
 # to $BUILD_DIR/native-figures.tsv and, as the raw file of the run, to
 # bench/runs/native-<UTC date and time>[-long].tsv.
 set -euo pipefail
@@ -46,7 +48,7 @@ cmake -S "$repo" -B "$build" --log-level=WARNING -DPELAGON_BENCH=ON \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 # The long mode needs only the fuzz targets.
 build_targets=("${fuzz_targets[@]}")
-[ "$long" = yes ] || build_targets+=(file_bench replay_floor)
+[ "$long" = yes ] || build_targets+=(file_bench replay_floor text_bench mevtool)
 cmake --build "$build" --target "${build_targets[@]}" -j2 >/dev/null
 
 seconds_since() { echo $(($(date -u +%s) - $1)); }
@@ -71,6 +73,14 @@ echo "  /usr/bin/time -v, maximum resident size: ${big_kib} KiB loading the big 
   "${small_kib} KiB loading the 4-byte claim, difference $((big_kib - small_kib)) KiB"
 printf 'time_v_max_rss_big_kib\t%s\ntime_v_max_rss_claim_kib\t%s\nfile_part_seconds\t%s\n' \
   "$big_kib" "$small_kib" "$(seconds_since "$part")" >>"$figures"
+
+# mevtool's text forms against plain stdio, and the memory of the real command.
+echo
+echo "== Text, CSV and JSON forms (load average $(cut -d' ' -f1-3 /proc/loadavg))"
+part=$(date -u +%s)
+"$build/bench/text_bench" --workdir "$work" --mevtool "$build/mevtool/mevtool" --out "$figures" \
+  --rounds "${TEXT_ROUNDS:-5}"
+printf 'forms_part_seconds\t%s\n' "$(seconds_since "$part")" >>"$figures"
 
 # The replay loop over the Wine benchmark's fidelity script, written by its own code. Run
 # first-in-first-out where allowed, so the other work of a shared machine does not stand in

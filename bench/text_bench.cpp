@@ -1,0 +1,532 @@
+// Speed of mevtool's text, CSV and JSON forms for a list of 1,000,000 events, each next to
+// plain stdio writing or reading the same bytes in the same run, and the peak memory of the
+// real `mevtool import` and `mevtool export` of that list, each in a process of its own, next
+// to the same command on a one-event file.
+//
+//   text_bench --workdir DIR --mevtool PATH [--out FIGURES.tsv] [--rounds N]
+//   text_bench --launch COMMAND...     (the launcher of one measured command; prints one line)
+//
+// The figures are appended to FIGURES.tsv as "forms_<name>\t<value>" lines.
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mevtool/CsvFormat.h"
+#include "mevtool/JsonFormat.h"
+#include "mevtool/NumberedScripts.h"
+#include "mevtool/TextFormat.h"
+#include "mevtool/ToolError.h"
+#include "model/MevFormat.h"
+#include "model/MouseEvent.h"
+#include "model/StdioBytes.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::size_t kScriptCount = 100;
+constexpr std::size_t kEventsPerScript = 10000;
+// The plain side reads and writes in the pieces the forms' own buffers use.
+constexpr std::size_t kChunk = 1 << 16;
+constexpr double kMegabyte = 1e6;
+constexpr int kMemoryRuns = 3;
+constexpr double kExportGoal = 0.25;
+constexpr double kImportGoal = 0.2;
+constexpr double kMemoryGoal = 2.0;
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "text_bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+class StringSink : public ByteSink {
+public:
+    bool Write(const std::uint8_t* data, std::size_t size) override {
+        text.append(reinterpret_cast<const char*>(data), size);
+        return true;
+    }
+    std::string text;
+};
+
+class StringSource : public ByteSource {
+public:
+    explicit StringSource(const std::string& text) : m_text(text) {}
+    bool Read(std::uint8_t* data, std::size_t capacity, std::size_t& got) override {
+        got = std::min(capacity, m_text.size() - m_pos);
+        std::copy_n(m_text.data() + m_pos, got, reinterpret_cast<char*>(data));
+        m_pos += got;
+        return true;
+    }
+
+private:
+    const std::string& m_text;
+    std::size_t m_pos = 0;
+};
+
+// A fixed seed, so every run writes the same text: random walks with pauses and clicks,
+// coordinates on both sides of zero as on a desktop of several monitors.
+ScriptList MakeScripts() {
+    std::mt19937 random(20261216u);
+    std::uniform_int_distribution<std::int32_t> start(-1920, 3839);
+    std::uniform_int_distribution<std::int32_t> step(-40, 40);
+    std::uniform_int_distribution<std::int32_t> pause(0, 50);
+    std::uniform_int_distribution<int> choice(0, 49);
+    const std::int32_t buttons[] = {MouseAction::LeftDown, MouseAction::LeftUp, MouseAction::RightDown,
+                                    MouseAction::RightUp};
+    ScriptList scripts(kScriptCount);
+    for (MouseScript& script : scripts) {
+        std::int32_t time = 0;
+        std::int32_t x = start(random);
+        std::int32_t y = start(random) / 2;
+        for (std::size_t i = 0; i < kEventsPerScript; ++i) {
+            time += pause(random);
+            x += step(random);
+            y += step(random);
+            const int pick = choice(random);
+            script.push_back(MouseEvent{time, x, y, pick < 4 ? buttons[pick] : MouseAction::Move});
+        }
+    }
+    return scripts;
+}
+
+// One of mevtool's forms, by the name `--format` gives it.
+struct Form {
+    const char* name;
+    std::function<bool(const std::vector<NumberedScript>&, ByteSink&)> write;
+    std::function<ScriptList(ByteSource&, const std::string&)> read;
+};
+
+const std::vector<Form>& Forms() {
+    static const std::vector<Form> forms = {
+        {"text", WriteTextForm, ReadTextForm},
+        {"csv", WriteCsvForm, ReadCsvForm},
+        {"json", WriteJsonForm, ReadJsonForm},
+    };
+    return forms;
+}
+
+std::FILE* Open(const std::string& path, const char* mode) {
+    std::FILE* file = std::fopen(path.c_str(), mode);
+    if (file == nullptr) Fail("cannot open " + path);
+    return file;
+}
+
+bool ExportToFile(const Form& form, const std::vector<NumberedScript>& scripts, const std::string& path) {
+    std::FILE* file = Open(path, "wb");
+    StdioByteSink sink(file);
+    const bool written = form.write(scripts, sink);
+    return std::fclose(file) == 0 && written;
+}
+
+bool PlainWrite(const std::string& text, const std::string& path) {
+    std::FILE* file = Open(path, "wb");
+    bool written = true;
+    for (std::size_t offset = 0; offset < text.size() && written; offset += kChunk) {
+        const std::size_t size = std::min(kChunk, text.size() - offset);
+        written = std::fwrite(text.data() + offset, 1, size, file) == size;
+    }
+    return std::fclose(file) == 0 && written;
+}
+
+ScriptList ImportFromFile(const Form& form, const std::string& path) {
+    std::FILE* file = Open(path, "rb");
+    StdioByteSource source(file);
+    ScriptList scripts;
+    try {
+        scripts = form.read(source, path);
+    } catch (const ToolError& error) {
+        Fail(std::string(form.name) + " import failed: " + error.what());
+    }
+    std::fclose(file);
+    return scripts;
+}
+
+// Into a buffer that is already allocated and touched, so only the reading counts.
+std::size_t PlainRead(std::string& buffer, const std::string& path) {
+    std::FILE* file = Open(path, "rb");
+    std::size_t total = 0;
+    for (;;) {
+        const std::size_t room = std::min(kChunk, buffer.size() - total);
+        if (room == 0) break;
+        const std::size_t got = std::fread(buffer.data() + total, 1, room, file);
+        total += got;
+        if (got < room) break;
+    }
+    std::fclose(file);
+    return total;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) Fail("cannot write " + path);
+}
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Wall time is what a user waits; CPU time is less disturbed by other work on the machine.
+Timing Measure(const std::function<void()>& work) {
+    const double cpuStart = CpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const auto end = std::chrono::steady_clock::now();
+    return Timing{std::chrono::duration<double>(end - start).count(), CpuSeconds() - cpuStart};
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// The form against plain stdio round by round: a slow spell of the machine then hits both
+// sides of one ratio.
+struct Pair {
+    std::vector<Timing> form;
+    std::vector<Timing> plain;
+
+    double Ratio(double Timing::*which) const {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < form.size(); ++i) ratios.push_back(plain[i].*which / form[i].*which);
+        return Median(ratios);
+    }
+    double Lowest() const {
+        double lowest = 1e300;
+        for (std::size_t i = 0; i < form.size(); ++i) lowest = std::min(lowest, plain[i].wall / form[i].wall);
+        return lowest;
+    }
+    double MedianOf(double Timing::*which, bool ofForm) const {
+        std::vector<double> values;
+        for (const Timing& timing : ofForm ? form : plain) values.push_back(timing.*which);
+        return Median(values);
+    }
+};
+
+struct Figures {
+    std::vector<std::pair<std::string, std::string>> rows;
+    void Add(const std::string& key, double value, const char* format = "%.3f") {
+        char text[64];
+        std::snprintf(text, sizeof text, format, value);
+        rows.emplace_back(key, text);
+    }
+    void Add(const std::string& key, const std::string& value) { rows.emplace_back(key, value); }
+};
+
+void MeasureForm(const Form& form, const ScriptList& scripts, const std::string& workdir, int rounds,
+                 Figures& figures, bool& goalsMet) {
+    const std::vector<NumberedScript> numbered = SelectScripts(scripts, 0, "benchmark");
+    StringSink reference;
+    if (!form.write(numbered, reference)) Fail("writing into memory failed");
+    const std::string& text = reference.text;
+    {
+        StringSource source(text);
+        if (form.read(source, "memory") != scripts) Fail(std::string(form.name) + " does not read back its own text");
+    }
+    const std::string path = workdir + "/events." + form.name;
+    std::string buffer(text.size() + kChunk, '\1');
+    Pair exports, imports;
+    for (int round = 0; round < rounds; ++round) {
+        // Alternate which of each pair goes first, so neither always meets a cache the other
+        // has just warmed. Every result is checked outside the timing.
+        const bool formFirst = round % 2 == 0;
+        const std::string where = std::string(form.name) + " in round " + std::to_string(round);
+        for (int turn = 0; turn < 2; ++turn) {
+            bool written = false;
+            if ((turn == 0) == formFirst) {
+                exports.form.push_back(Measure([&] { written = ExportToFile(form, numbered, path); }));
+            } else {
+                exports.plain.push_back(Measure([&] { written = PlainWrite(text, path); }));
+            }
+            if (!written || ReadWholeFile(path) != text) Fail("a write of " + where + " left other bytes");
+        }
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == formFirst) {
+                ScriptList imported;
+                imports.form.push_back(Measure([&] { imported = ImportFromFile(form, path); }));
+                if (imported != scripts) Fail("the import of " + where + " gave another list");
+            } else {
+                std::size_t got = 0;
+                imports.plain.push_back(Measure([&] { got = PlainRead(buffer, path); }));
+                if (got != text.size() || buffer.compare(0, got, text) != 0) Fail("the plain read of " + where + " failed");
+            }
+        }
+    }
+
+    const double megabytes = static_cast<double>(text.size()) / kMegabyte;
+    const std::string key = form.name;
+    figures.Add(key + "_bytes", static_cast<double>(text.size()), "%.0f");
+    const auto row = [&](const char* what, const std::string& name, const Pair& pair, double goal) {
+        const double formMs = pair.MedianOf(&Timing::wall, true) * 1e3;
+        const double plainMs = pair.MedianOf(&Timing::wall, false) * 1e3;
+        const double ratio = pair.Ratio(&Timing::wall);
+        const double cpuRatio = pair.Ratio(&Timing::cpu);
+        const bool met = ratio >= goal;
+        goalsMet = goalsMet && met;
+        std::printf("  %-5s %-7s %9.1f ms %7.1f MB/s | plain %8.1f ms | ratio %6.3f (lowest %5.3f, CPU %5.3f)"
+                    " goal %.2f %s\n",
+                    form.name, what, formMs, megabytes / (formMs / 1e3), plainMs, ratio, pair.Lowest(), cpuRatio,
+                    goal, met ? "met" : "NOT MET");
+        figures.Add(key + "_" + name + "_ms", formMs);
+        figures.Add(key + "_" + name + "_cpu_ms", pair.MedianOf(&Timing::cpu, true) * 1e3);
+        figures.Add(key + "_" + name + "_plain_ms", plainMs);
+        figures.Add(key + "_" + name + "_speed_ratio", ratio);
+        figures.Add(key + "_" + name + "_speed_ratio_lowest_round", pair.Lowest());
+        figures.Add(key + "_" + name + "_cpu_speed_ratio", cpuRatio);
+        figures.Add(key + "_" + name + "_goal_met", met ? "yes" : "no");
+    };
+    row("export", "export", exports, kExportGoal);
+    row("import", "import", imports, kImportGoal);
+}
+
+// One run of the real command in a process of its own: its exit status, peak resident size
+// (ru_maxrss, KiB) and wall time.
+struct CommandRun {
+    int status = -1;
+    long peakKib = 0;
+    double wall = 0;
+};
+
+// Starts `words` and waits for it. A child's ru_maxrss also counts the address space it was
+// started from (Linux folds the parent's peak in at the exec), so this runs in a small launcher
+// process, never in the benchmark itself with its lists of a million events.
+CommandRun SpawnAndWait(const std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    std::vector<std::string> copy = words;
+    for (std::string& word : copy) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    CommandRun run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) Fail("cannot start " + words[0]);
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) Fail("lost the child " + words[0]);
+    run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakKib = usage.ru_maxrss;
+    return run;
+}
+
+// The launcher's side: runs the command and prints what SpawnAndWait saw.
+int LaunchChild(const std::vector<std::string>& words) {
+    const CommandRun run = SpawnAndWait(words);
+    std::printf("%d %ld %.9f\n", run.status, run.peakKib, run.wall);
+    return 0;
+}
+
+std::string SelfPath() {
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) Fail("cannot find this program's own path");
+    return std::string(self, static_cast<std::size_t>(length));
+}
+
+CommandRun RunCommand(const std::vector<std::string>& words) {
+    const std::string resultPath = "/tmp/text_bench_launch." + std::to_string(getpid());
+    std::vector<std::string> launcher = {SelfPath(), "--launch"};
+    launcher.insert(launcher.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& word : launcher) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, resultPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) Fail("cannot start the launcher");
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        Fail("the launcher failed for mevtool " + words[1]);
+    }
+    CommandRun run;
+    const std::string result = ReadWholeFile(resultPath);
+    std::remove(resultPath.c_str());
+    if (std::sscanf(result.c_str(), "%d %ld %lf", &run.status, &run.peakKib, &run.wall) != 3) {
+        Fail("the launcher said " + result);
+    }
+    return run;
+}
+
+// The command on the big input and on a one-event input of the same form, a few times each;
+// the difference of the highest peaks is what the list itself costs.
+struct CommandMemory {
+    long bigKib = 0;
+    long smallKib = 0;
+    double wall = 0;
+};
+
+CommandMemory MeasureCommand(const std::string& mevtool, const std::string& verb, const std::string& format,
+                             const std::string& bigInput, const std::string& smallInput, const std::string& output,
+                             const std::function<void(const std::string&)>& check) {
+    CommandMemory memory;
+    std::vector<double> walls;
+    for (int run = 0; run < kMemoryRuns; ++run) {
+        for (const bool big : {true, false}) {
+            std::remove(output.c_str());
+            const CommandRun result =
+                RunCommand({mevtool, verb, big ? bigInput : smallInput, "--format", format, "-o", output});
+            if (result.status != 0) Fail("mevtool " + verb + " --format " + format + " failed");
+            if (big) {
+                check(output);
+                memory.bigKib = std::max(memory.bigKib, result.peakKib);
+                walls.push_back(result.wall);
+            } else {
+                memory.smallKib = std::max(memory.smallKib, result.peakKib);
+            }
+        }
+    }
+    memory.wall = Median(walls);
+    std::remove(output.c_str());
+    return memory;
+}
+
+void MeasureMemory(const std::string& mevtool, const ScriptList& scripts, const std::string& workdir,
+                   Figures& figures, bool& goalsMet) {
+    StringSink mev;
+    if (!WriteMev(scripts, mev)) Fail("encoding into memory failed");
+    const std::string mevPath = workdir + "/events.mev";
+    WriteWholeFile(mevPath, mev.text);
+    const ScriptList one = {{{0, 100, 200, MouseAction::Move}}};
+    StringSink oneMev;
+    WriteMev(one, oneMev);
+    const std::string oneMevPath = workdir + "/one.mev";
+    WriteWholeFile(oneMevPath, oneMev.text);
+    const double mevBytes = static_cast<double>(mev.text.size());
+    figures.Add("mev_bytes", mevBytes, "%.0f");
+
+    std::printf("\nPeak memory of the mevtool command, each run a process of its own (ru_maxrss; KiB = 1024 bytes)\n");
+    std::printf("  %-28s %12s %12s %12s %9s %10s\n", "command", "big peak", "1-event peak", "difference",
+                "/ .mev", "wall ms");
+    const auto row = [&](const std::string& what, const std::string& key, const CommandMemory& memory) {
+        const long difference = memory.bigKib - memory.smallKib;
+        const double ratio = static_cast<double>(difference) * 1024 / mevBytes;
+        const bool met = ratio <= kMemoryGoal;
+        goalsMet = goalsMet && met;
+        std::printf("  %-28s %8ld KiB %8ld KiB %8ld KiB %9.3f %10.1f  goal %.1f %s\n", what.c_str(), memory.bigKib,
+                    memory.smallKib, difference, ratio, memory.wall * 1e3, kMemoryGoal, met ? "met" : "NOT MET");
+        figures.Add(key + "_peak_rss_kib", static_cast<double>(memory.bigKib), "%.0f");
+        figures.Add(key + "_one_event_peak_rss_kib", static_cast<double>(memory.smallKib), "%.0f");
+        figures.Add(key + "_peak_rss_increase_kib", static_cast<double>(difference), "%.0f");
+        figures.Add(key + "_peak_ratio_to_mev", ratio);
+        figures.Add(key + "_command_wall_ms", memory.wall * 1e3, "%.1f");
+        figures.Add(key + "_memory_goal_met", met ? "yes" : "no");
+    };
+
+    const std::string mevOut = workdir + "/imported.mev";
+    for (const Form& form : Forms()) {
+        const std::string bigText = workdir + "/events." + form.name;
+        StringSink text;
+        form.write(SelectScripts(scripts, 0, "benchmark"), text);
+        WriteWholeFile(bigText, text.text);
+        StringSink oneText;
+        form.write(SelectScripts(one, 0, "benchmark"), oneText);
+        const std::string smallText = workdir + "/one." + form.name;
+        WriteWholeFile(smallText, oneText.text);
+        const CommandMemory memory =
+            MeasureCommand(mevtool, "import", form.name, bigText, smallText, mevOut, [&](const std::string& out) {
+                if (ReadWholeFile(out) != mev.text) Fail(std::string("mevtool import --format ") + form.name +
+                                                         " wrote other bytes");
+            });
+        row(std::string("import --format ") + form.name, std::string(form.name) + "_import_command", memory);
+
+        const std::string textOut = workdir + "/exported." + form.name;
+        const CommandMemory exportMemory =
+            MeasureCommand(mevtool, "export", form.name, mevPath, oneMevPath, textOut, [&](const std::string& out) {
+                if (ReadWholeFile(out) != text.text) Fail(std::string("mevtool export --format ") + form.name +
+                                                          " wrote other text");
+            });
+        row(std::string("export --format ") + form.name, std::string(form.name) + "_export_command", exportMemory);
+    }
+}
+
+void Usage() {
+    std::fprintf(stderr, "usage: text_bench --workdir DIR --mevtool PATH [--out FIGURES.tsv] [--rounds N]\n");
+    std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() >= 2 && args[0] == "--launch") {
+        return LaunchChild(std::vector<std::string>(args.begin() + 1, args.end()));
+    }
+    std::string workdir, mevtool, out;
+    int rounds = 5;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--workdir" && hasValue) {
+            workdir = args[++i];
+        } else if (args[i] == "--mevtool" && hasValue) {
+            mevtool = args[++i];
+        } else if (args[i] == "--out" && hasValue) {
+            out = args[++i];
+        } else if (args[i] == "--rounds" && hasValue) {
+            rounds = std::atoi(args[++i].c_str());
+        } else {
+            Usage();
+        }
+    }
+    if (workdir.empty() || mevtool.empty() || rounds < 1) Usage();
+
+    const ScriptList scripts = MakeScripts();
+    Figures figures;
+    figures.Add("scripts", static_cast<double>(kScriptCount), "%.0f");
+    figures.Add("events", static_cast<double>(kScriptCount * kEventsPerScript), "%.0f");
+    figures.Add("rounds", rounds, "%.0f");
+    figures.Add("export_goal", kExportGoal, "%.2f");
+    figures.Add("import_goal", kImportGoal, "%.2f");
+    figures.Add("memory_goal", kMemoryGoal, "%.1f");
+    bool speedGoalsMet = true;
+    bool memoryGoalsMet = true;
+    std::printf("Text forms: %zu scripts, %zu events, %d rounds, medians; ratio = plain time / form time "
+                "(MB = 10^6 bytes)\n",
+                kScriptCount, kScriptCount * kEventsPerScript, rounds);
+    for (const Form& form : Forms()) MeasureForm(form, scripts, workdir, rounds, figures, speedGoalsMet);
+    MeasureMemory(mevtool, scripts, workdir, figures, memoryGoalsMet);
+    figures.Add("speed_goals_met", speedGoalsMet ? "yes" : "no");
+    figures.Add("memory_goals_met", memoryGoalsMet ? "yes" : "no");
+
+    if (!out.empty()) {
+        std::ofstream file(out, std::ios::app);
+        for (const auto& [key, value] : figures.rows) file << "forms_" << key << '\t' << value << '\n';
+        if (!file) Fail("cannot write " + out);
+    }
+    return 0;
+}

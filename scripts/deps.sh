@@ -4,9 +4,8 @@ PELAGON_PACKAGES=(
   cmake make g++ python3
   googletest libgtest-dev libgmock-dev
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
-  wine wine64 xvfb xdotool x11-utils imagemagick
+  wine wine64 xvfb xdotool x11-utils xnee imagemagick
   libcli11-dev nlohmann-json3-dev
-  zip
 )
 
 pelagon_install_deps() {
@@ -24,10 +23,10 @@ pelagon_install_deps() {
 }
 
 # Configures and builds one build tree: pelagon_build DIR [cmake options...]. With
-# PELAGON_BUILD_TARGET set (one target or several separated by spaces), only those are built.
+# PELAGON_BUILD_TARGET set, only that target is built.
 pelagon_build() {
   local dir=$1
   shift
   cmake -S "$PELAGON_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)" ${PELAGON_BUILD_TARGET:+--target $PELAGON_BUILD_TARGET}
+  cmake --build "$dir" -j "$(nproc)" ${PELAGON_BUILD_TARGET:+--target "$PELAGON_BUILD_TARGET"}
 }

@@ -95,7 +95,7 @@ const BadInput kBadInputs[] = {
      {"export", "{in}", "--format", "csv", "--script", "2", "-o", "{out}"},
      "{in} has 1 script; there is no script 2\n"},
     {"an unknown form", "in.mev", kOneScriptMev, {"export", "{in}", "--format", "yaml", "-o", "{out}"},
-     "--format: yaml not in {text,csv,json}\nRun with --help for more information.\n"},
+     "--format: yaml not in {text,csv,json,xdotool}\nRun with --help for more information.\n"},
     {"a missing output option", "in.mev", kOneScriptMev, {"export", "{in}", "--format", "text"},
      "--output is required\nRun with --help for more information.\n"},
     {"an unknown verb", "", "", {"shuffle", "{out}"},

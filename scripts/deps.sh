@@ -6,6 +6,7 @@ PELAGON_PACKAGES=(
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   wine wine64 xvfb xdotool x11-utils xnee imagemagick
   libcli11-dev nlohmann-json3-dev
+  zip
 )
 
 pelagon_install_deps() {
@@ -23,10 +24,10 @@ pelagon_install_deps() {
 }
 
 # Configures and builds one build tree: pelagon_build DIR [cmake options...]. With
-# PELAGON_BUILD_TARGET set, only that target is built.
+# PELAGON_BUILD_TARGET set (one target or several separated by spaces), only those are built.
 pelagon_build() {
   local dir=$1
   shift
   cmake -S "$PELAGON_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)" ${PELAGON_BUILD_TARGET:+--target "$PELAGON_BUILD_TARGET"}
+  cmake --build "$dir" -j "$(nproc)" ${PELAGON_BUILD_TARGET:+--target $PELAGON_BUILD_TARGET}
 }

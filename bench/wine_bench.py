@@ -150,7 +150,10 @@ def main():
     note("figures in %s, plot %s" % (os.path.join(out, "results.json"),
                                       os.path.join(out, "replay-timing-error.svg")))
     if args.runs_dir:
-        note("this run's file: %s" % write_run_file(os.path.abspath(args.runs_dir), results, started_utc))
+        # Runs with the stop and long measurements are kept apart: they take an hour and are not
+        # part of the series the results page's ranges are drawn from.
+        runs_dir = os.path.join(args.runs_dir, "long") if args.stops or args.long else args.runs_dir
+        note("this run's file: %s" % write_run_file(os.path.abspath(runs_dir), results, started_utc))
     return 0
 
 

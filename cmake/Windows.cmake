@@ -53,6 +53,8 @@ foreach(part MAJOR MINOR PATCH TWEAK)
   endif()
 endforeach()
 configure_file(res/PelagonVersion.h.in ${CMAKE_BINARY_DIR}/generated/PelagonVersion.h @ONLY)
+# The test programs compile the same resource script, so every target here sees the header.
+include_directories(${CMAKE_BINARY_DIR}/generated)
 target_include_directories(Pelagon PRIVATE ${CMAKE_BINARY_DIR}/generated)
 
 add_subdirectory(tests/tools)

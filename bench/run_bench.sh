@@ -7,8 +7,9 @@
 # its own, bench/runs/<UTC date-time>.json (or in $PELAGON_RUNS_DIR), from which
 # bench/summarise_runs.py makes the results page's tables. Then runs the native file benchmark when the
 # repository has it, unless the first argument is --wine-only. Other arguments go to
-# bench/wine_bench.py (e.g. --duration 30 for a shorter fidelity script). Not part of the test
-# command.
+# bench/wine_bench.py (e.g. --duration 30 for a shorter fidelity script). With --stops-only it
+# measures only the stop latency, keeps the run file in bench/runs/stops/ and runs no native
+# benchmark. Not part of the test command.
 set -euo pipefail
 PELAGON_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$PELAGON_ROOT/scripts/deps.sh"
@@ -23,6 +24,9 @@ if [ "${1:-}" = "--wine-only" ]; then
   wine_only=1
   shift
 fi
+for argument in "$@"; do
+  if [ "$argument" = "--stops-only" ]; then wine_only=1; fi
+done
 
 started=$SECONDS
 BUILD=${PELAGON_BUILD_DIR:-$PELAGON_ROOT/build}

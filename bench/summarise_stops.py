@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Makes the results page's tables of the stop latency, long use and sustained capture from one
-run file of the benchmark command (bench/runs/<date>.json, written with --stops or --long).
+"""Makes the results page's tables of the stop latency, long use and sustained capture from the
+run files of the benchmark command: one written with --long (bench/runs/long/<date>.json) and,
+when given, one written with --stops-only (bench/runs/stops/<date>.json), which the stop tables
+then come from instead.
 
-    summarise_stops.py RUN.json [--write PAGE | --check PAGE]
+    summarise_stops.py RUN.json [--stops STOPS_RUN.json] [--write PAGE | --check PAGE]
 
 Prints the tables without --write or --check. With --write, replaces each block of the page that
 starts with a line <!-- summarise_stops: NAME --> and ends with <!-- /summarise_stops --> by the
-table NAME (run, stops, steps, floor, long-use, sustained, minutes). With --check, exits with 1 when a
-block differs from what the file gives.
+table NAME (run, clock, stops, steps, floor, long-use, sustained, minutes). With --check, exits
+with 1 when a block differs from what the files give.
 """
 
 import argparse
@@ -156,54 +158,93 @@ def minutes_table(run):
                   "Send to hook, ms median", "p99"), rows)
 
 
-def run_table(run):
-    rows = [("Run started", run.get("date", "n/a"), "", ""),
-            ("Load average at the start of the run (1, 5, 15 min)",
+def _run_rows(run, keys, whose=""):
+    rows = [("Run%s started" % whose, run.get("date", "n/a"), "", ""),
+            ("Load average at the start of the run%s (1, 5, 15 min)" % whose,
              " / ".join(fmt(v, 1) for v in run.get("load_average_at_start", [])), "", ""),
-            ("Whole Wine part", "", fmt(run.get("wall_s"), 0), "")]
+            ("Whole Wine part%s" % whose, "", fmt(run.get("wall_s"), 0), "")]
     for key, label in (("stopping", "Stop latency"), ("long_use", "Long use"), ("sustained", "Sustained capture")):
-        if key not in run:
+        if key not in run or key not in keys:
             continue
         machine = run.get("machine_by_step", {}).get(key, {})
         rows.append((label, "load average %s at its start" % fmt(machine.get("load_average_at_start"), 1),
                      fmt(run[key].get("wall_s"), 0), fmt(machine.get("machine_busy_share"), 2)))
+    return rows
+
+
+def run_table(run, stops_run=None):
+    """The run's parts, and those of the stops-only run when the stop figures come from one."""
+    if stops_run is None:
+        rows = _run_rows(run, ("stopping", "long_use", "sustained"))
+    else:
+        rows = (_run_rows(run, ("long_use", "sustained"), " with --long")
+                + _run_rows(stops_run, ("stopping",), " with --stops-only"))
     return table(("Part", "When, load", "Took, s", "Busy share of the machine"), rows)
 
 
-TABLES = {"run": run_table, "stops": stops_table, "steps": steps_table, "floor": floor_table, "long-use": long_use_table,
-          "sustained": sustained_table, "minutes": minutes_table}
-NEEDS = {"run": "date", "stops": "stopping", "steps": "stopping", "floor": "stopping", "long-use": "long_use",
-         "sustained": "sustained", "minutes": "sustained"}
+def clock_table(run):
+    """How the python side's times were put on the Windows side's clock in the stop run."""
+    clock = run["stopping"].get("clock", {})
+    drift = clock.get("monotonic_minus_raw_us")
+    rows = [("QueryPerformanceCounter (StopWatch) minus python's CLOCK_MONOTONIC_RAW, µs", fmt(clock.get("offset_us"), 1)),
+            ("the round trip of that reading, which bounds its error, µs", fmt(clock.get("round_trip_us"), 1)),
+            ("python's time.monotonic() minus CLOCK_MONOTONIC_RAW, ms",
+             "not recorded in this run" if drift is None else fmt(drift / 1000.0, 1))]
+    return table(("Clock", "Value"), rows)
+
+
+TABLES = {"run": run_table, "clock": clock_table, "stops": stops_table, "steps": steps_table, "floor": floor_table,
+          "long-use": long_use_table, "sustained": sustained_table, "minutes": minutes_table}
+NEEDS = {"run": "date", "clock": "stopping", "stops": "stopping", "steps": "stopping", "floor": "stopping",
+         "long-use": "long_use", "sustained": "sustained", "minutes": "sustained"}
+# The tables a stops-only run gives when there is one.
+FROM_STOPS_RUN = ("clock", "stops", "steps", "floor")
 BLOCK = re.compile(r"(<!-- summarise_stops: ([a-z-]+) -->\n)(.*?)(<!-- /summarise_stops -->)", re.S)
 
 
-def render(run, name):
-    if NEEDS[name] not in run:
+def render(run, name, stops_run=None):
+    if name == "run":
+        return run_table(run, stops_run)
+    source = stops_run if stops_run is not None and name in FROM_STOPS_RUN else run
+    if NEEDS[name] not in source:
         return "The run file has no %s figures.\n" % NEEDS[name]
-    return TABLES[name](run)
+    return TABLES[name](source)
 
 
-def rewrite(page_text, run):
-    return BLOCK.sub(lambda m: m.group(1) + render(run, m.group(2)) + m.group(4), page_text)
+def rewrite(page_text, run, stops_run=None):
+    return BLOCK.sub(lambda m: m.group(1) + render(run, m.group(2), stops_run) + m.group(4), page_text)
+
+
+def read_run(path, needs=None):
+    """A run file; a clear error when it cannot be read or lacks the figures it is given for."""
+    try:
+        with open(path) as handle:
+            run = json.load(handle)
+    except (OSError, ValueError) as error:
+        raise SystemExit("summarise_stops: cannot read %s: %s" % (path, error))
+    if not isinstance(run, dict) or (needs and needs not in run):
+        raise SystemExit("summarise_stops: %s is not a run file with %s figures" % (path, needs or "any"))
+    return run
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("run")
+    parser.add_argument("--stops", help="a run file written with --stops-only, for the stop tables")
     group = parser.add_mutually_exclusive_group()
     group.add_argument("--write")
     group.add_argument("--check")
     args = parser.parse_args()
-    with open(args.run) as handle:
-        run = json.load(handle)
+    run = read_run(args.run)
+    stops_run = read_run(args.stops, "stopping") if args.stops else None
     if not args.write and not args.check:
         for name in TABLES:
-            print("%s:\n%s" % (name, render(run, name)))
+            print("%s:\n%s" % (name, render(run, name, stops_run)))
         return 0
     path = args.write or args.check
     with open(path) as handle:
         text = handle.read()
-    new = rewrite(text, run)
+    new = rewrite(text, run, stops_run)
     if args.check:
         return 0 if new == text else 1
     with open(path, "w") as handle:

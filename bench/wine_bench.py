@@ -3,12 +3,15 @@
 capture of a burst of real X input, and the processor time a playback costs.
 
     wine_bench.py --session ENV --build DIR --diag-build DIR --out DIR [--duration S]
+    wine_bench.py --session ENV --build DIR --diag-build DIR --out DIR --stops-only [--stop-plays N]
 
 ENV is a session made by tests/e2e/session.py (Xvfb and a Wine prefix); DIR are cross builds
 holding Pelagon.exe and the test tools, the second one configured with PELAGON_DIAGNOSTICS.
 Writes OUT/results.json, OUT/table.md and OUT/replay-timing-error.svg and prints the table;
 with --runs-dir, also keeps the figures in a run file of their own there (wine_run_file). The
-replayers play in one of six orders, picked by the run's number.
+replayers play in one of six orders, picked by the run's number. --stops-only measures nothing but
+the stop latency (plays and recordings, idle and under stress-ng) and keeps its run file in the
+runs folder's stops/, where bench/summarise_stops.py --stops reads it from.
 
 Each measurement has a module of its own beside this one: wine_fidelity (replay fidelity),
 wine_capture (capture under load), wine_cost (playback cost), wine_placement (cursor placement on
@@ -27,7 +30,8 @@ from wine_cost import dense_script, long_pause_script, measure_cost
 from wine_fidelity import describe_script, fidelity_script, measure_fidelity
 from wine_placement import measure_placement
 from wine_report import markdown_table, svg_plot, text_table, table_rows
-from wine_run_file import machine_facts, next_run_number, parse_order, replay_order, source_facts, write_run_file
+from wine_run_file import (machine_facts, next_run_number, parse_order, replay_order, run_file_folder, source_facts,
+                           write_run_file)
 from wine_shared import ROOT, MachineLoad, Pelagon, harness, note, set_target_managed
 from wine_long_use import measure_long_use
 from wine_stop_report import stop_rows
@@ -52,6 +56,8 @@ def main():
     parser.add_argument("--stops", action="store_true", help="measure how fast Esc stops a play and a recording")
     parser.add_argument("--long", action="store_true",
                         help="also the long measurements: the stops, long use and sustained capture (about 45 min)")
+    parser.add_argument("--stops-only", action="store_true",
+                        help="measure only how fast Esc stops a play and a recording, in a run file of its own")
     parser.add_argument("--stop-plays", type=int, default=200, help="plays stopped per condition")
     parser.add_argument("--stop-recordings", type=int, default=200, help="recordings stopped per condition")
     parser.add_argument("--long-cycles", type=int, default=500, help="record and play cycles of the long use")
@@ -59,6 +65,8 @@ def main():
     parser.add_argument("--sustained-seconds", type=float, default=600.0, help="length of the sustained capture")
     parser.add_argument("--sustained-rate", type=int, default=1000, help="moves a second of the sustained capture")
     args = parser.parse_args()
+    if args.stops_only and args.long:
+        parser.error("--stops-only measures the stops alone; --long adds them to the other measurements")
     if args.duration < 5:
         # Shorter mixes cannot hold the script's clicks.
         parser.error("--duration must be at least 5 seconds")
@@ -87,7 +95,8 @@ def main():
 
     results = {"date": time.strftime("%Y-%m-%d %H:%M:%S UTC", time.gmtime(started_utc)),
                "load_average_at_start": os.getloadavg(), "cpus": os.cpu_count(), "duration_setting_s": args.duration,
-               "settings": {"duration_s": args.duration, "moves": args.moves, "clicks": args.clicks},
+               "settings": ({"stops_only": True} if args.stops_only else
+                            {"duration_s": args.duration, "moves": args.moves, "clicks": args.clicks}),
                "run_number": run_number, "replay_order": order, "machine": machine_facts(),
                "source": source_facts(ROOT), "machine_by_step": {}}
     steps = results["machine_by_step"]
@@ -102,25 +111,26 @@ def main():
 
     set_target_managed(False)
     target = harness.start_target(os.path.join(work, "target.log"), output_dir=work)
+    diagnostic = os.path.join(os.path.abspath(args.diag_build), "Pelagon.exe")
     try:
-        note("timing cursor placement on fresh threads; replay order %s" % ", ".join(order))
-        results["placement"] = step("placement", measure_placement)
-        product = harness.pelagon_exe()
-        pelagon = Pelagon(product, work)
-        try:
-            note("loading the scripts through the Load dialog")
-            pelagon.load(fidelity_file)
-            fidelity, errors, curves = step("fidelity", measure_fidelity, pelagon, target, events, work, order)
-            results["fidelity"] = fidelity
-            results["cost"] = step("cost", measure_cost, pelagon, target, long_events, dense_events, work,
-                                   xdotool_first=order.index("xdotool") < order.index("pelagon"))
-        finally:
-            pelagon.kill()
-        diagnostic = os.path.join(os.path.abspath(args.diag_build), "Pelagon.exe")
-        note("capture under load with the diagnostic build")
-        harness.raise_window(harness.TARGET_TITLE)
-        results["capture"] = step("capture", measure_capture, diagnostic, target, work, args.moves, args.clicks)
-        if args.stops or args.long:
+        if not args.stops_only:
+            note("timing cursor placement on fresh threads; replay order %s" % ", ".join(order))
+            results["placement"] = step("placement", measure_placement)
+            product = harness.pelagon_exe()
+            pelagon = Pelagon(product, work)
+            try:
+                note("loading the scripts through the Load dialog")
+                pelagon.load(fidelity_file)
+                fidelity, errors, curves = step("fidelity", measure_fidelity, pelagon, target, events, work, order)
+                results["fidelity"] = fidelity
+                results["cost"] = step("cost", measure_cost, pelagon, target, long_events, dense_events, work,
+                                       xdotool_first=order.index("xdotool") < order.index("pelagon"))
+            finally:
+                pelagon.kill()
+            note("capture under load with the diagnostic build")
+            harness.raise_window(harness.TARGET_TITLE)
+            results["capture"] = step("capture", measure_capture, diagnostic, target, work, args.moves, args.clicks)
+        if args.stops or args.long or args.stops_only:
             results["stopping"], results["stopping_presses"] = step(
                 "stopping", measure_stopping, diagnostic, target, work, args.stop_plays, args.stop_recordings)
         if args.long:
@@ -134,25 +144,25 @@ def main():
 
     results["wall_s"] = time.monotonic() - started
     results["load_average_at_end"] = os.getloadavg()
-    rows = table_rows(results) + stop_rows(results)
+    rows = stop_rows(results) if args.stops_only else table_rows(results) + stop_rows(results)
     with open(os.path.join(out, "results.json"), "w") as handle:
         json.dump(results, handle, indent=2)
     with open(os.path.join(out, "table.md"), "w") as handle:
         handle.write(markdown_table(rows))
-    with open(os.path.join(out, "replay-errors.json"), "w") as handle:
-        json.dump({"errors": errors, "drift": curves}, handle)
-    svg_plot(errors, curves, os.path.join(out, "replay-timing-error.svg"),
-             "Replay timing error per event under Wine, %s (%d events, %.0f s)"
-             % (results["date"].split()[0], len(events), describe_script(events)["span_ms"] / 1000.0))
+    if not args.stops_only:
+        with open(os.path.join(out, "replay-errors.json"), "w") as handle:
+            json.dump({"errors": errors, "drift": curves}, handle)
+        svg_plot(errors, curves, os.path.join(out, "replay-timing-error.svg"),
+                 "Replay timing error per event under Wine, %s (%d events, %.0f s)"
+                 % (results["date"].split()[0], len(events), describe_script(events)["span_ms"] / 1000.0))
     print()
     print(text_table(rows))
     print()
-    note("figures in %s, plot %s" % (os.path.join(out, "results.json"),
-                                      os.path.join(out, "replay-timing-error.svg")))
+    note("figures in %s" % os.path.join(out, "results.json"))
+    if not args.stops_only:
+        note("plot %s" % os.path.join(out, "replay-timing-error.svg"))
     if args.runs_dir:
-        # Runs with the stop and long measurements are kept apart: they take an hour and are not
-        # part of the series the results page's ranges are drawn from.
-        runs_dir = os.path.join(args.runs_dir, "long") if args.stops or args.long else args.runs_dir
+        runs_dir = run_file_folder(args.runs_dir, stops_only=args.stops_only, with_long_parts=args.stops or args.long)
         note("this run's file: %s" % write_run_file(os.path.abspath(runs_dir), results, started_utc))
     return 0
 

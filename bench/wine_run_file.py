@@ -27,6 +27,22 @@ def parse_order(text):
     return order
 
 
+# The folders under the runs folder for runs that are not part of the series the results page's
+# ranges are drawn from: they take long, and would change those ranges.
+LONG_FOLDER = "long"
+STOPS_FOLDER = "stops"
+
+
+def run_file_folder(runs_dir, stops_only=False, with_long_parts=False):
+    """Where a run keeps its file: a stops-only run in stops/, a run that adds the stop or long
+    measurements to the others in long/, any other run in the runs folder itself."""
+    if stops_only:
+        return os.path.join(runs_dir, STOPS_FOLDER)
+    if with_long_parts:
+        return os.path.join(runs_dir, LONG_FOLDER)
+    return runs_dir
+
+
 def run_files(runs_dir):
     if not os.path.isdir(runs_dir):
         return []

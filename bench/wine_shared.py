@@ -2,9 +2,13 @@
 way a person drives it, the target window and its message log, the X pointer), the script events
 and the lining up of a target's log with them, and the small statistics the figures use.
 
-Every time comes from the same clock: TargetWindow stamps each mouse message it receives with
-QueryPerformanceCounter, which all Wine processes share and which runs on the host's monotonic
-clock, so python's time.monotonic() reads the same time line.
+Every time a figure sets against another is QueryPerformanceCounter: TargetWindow stamps each
+mouse message it receives with it, and all Wine processes share it. Under Wine it reads the
+host's CLOCK_MONOTONIC_RAW, not the CLOCK_MONOTONIC of python's time.monotonic(), which the kernel
+slews and which stood about 197 ms away from it on the measuring machine; python's own times here
+only bound waits and wall times. Where a figure does need a python time on that time line (the
+stop latency's xdotool bracket, the sustained capture's send times) it comes from the raw clock
+and the offset StopWatch measures (wine_stop_watch.clock_offset).
 """
 
 import os

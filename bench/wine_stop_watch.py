@@ -6,7 +6,8 @@ Linux side's view of the Wine process (resident memory and open descriptors).
 
 Every time is QueryPerformanceCounter in microseconds, the clock TargetWindow logs with. Under
 Wine it reads the host's CLOCK_MONOTONIC_RAW (raw_clock); StopWatch says what it reads now, which
-checks that (clock_offset).
+checks that (clock_offset). A time python takes enters a figure only through raw_clock and that
+measured offset, never through time.monotonic().
 """
 
 import os
@@ -120,13 +121,22 @@ class StopWatch:
 def raw_clock():
     """Seconds on the host clock Wine's QueryPerformanceCounter reads (CLOCK_MONOTONIC_RAW).
     time.monotonic() is CLOCK_MONOTONIC, which the kernel slews: on the measuring machine the
-    two were 197 ms apart after 40 minutes."""
+    two stood about 197 ms apart (clock_offset records how far in each run)."""
     return time.clock_gettime(time.CLOCK_MONOTONIC_RAW)
+
+
+def monotonic_minus_raw_us():
+    """How far python's time.monotonic() stands from raw_clock() now, in microseconds."""
+    before = raw_clock()
+    monotonic = time.monotonic()
+    after = raw_clock()
+    return (monotonic - (before + after) / 2) * 1e6
 
 
 def clock_offset(watch, samples=20):
     """QueryPerformanceCounter microseconds minus raw_clock() microseconds, from the sample with
-    the shortest round trip; and that round trip, which bounds the offset's error."""
+    the shortest round trip; and that round trip, which bounds the offset's error. Also how far
+    time.monotonic() stood from raw_clock(), which shows what the offset spares the figures."""
     best = None
     for _ in range(samples):
         before = raw_clock()
@@ -136,7 +146,7 @@ def clock_offset(watch, samples=20):
         offset = windows_us - (before + after) / 2 * 1e6
         if best is None or span_us < best[1]:
             best = (offset, span_us)
-    return {"offset_us": best[0], "round_trip_us": best[1]}
+    return {"offset_us": best[0], "round_trip_us": best[1], "monotonic_minus_raw_us": monotonic_minus_raw_us()}
 
 
 # ---------------------------------------------------------------------------------------------

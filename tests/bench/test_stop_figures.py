@@ -7,14 +7,18 @@ Runs anywhere: nothing here starts Wine, a display or a load generator.
     python3 -m unittest -v tests/bench/test_stop_figures.py
 """
 
+import json
 import os
+import re
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench")))
 
 import summarise_stops  # noqa: E402
 import wine_long_use as long_use  # noqa: E402
+import wine_run_file as run_file  # noqa: E402
 import wine_stop_report as stop_report  # noqa: E402
 import wine_stop_watch as stop_watch  # noqa: E402
 import wine_stopping as stopping  # noqa: E402
@@ -234,6 +238,105 @@ class SummariseStopsTest(unittest.TestCase):
         self.assertTrue(new.startswith("intro\n"))
         # A page already up to date is left as it is.
         self.assertEqual(summarise_stops.rewrite(new, self.RUN), new)
+
+    LONG_RUN = {"date": "2026-01-01 06:00:00 UTC", "wall_s": 3600.0, "load_average_at_start": [1.0, 2.0, 3.0],
+                "machine_by_step": {"stopping": {"load_average_at_start": 2.5, "machine_busy_share": 0.5},
+                                    "long_use": {"load_average_at_start": 4.0, "machine_busy_share": 0.75}},
+                "stopping": dict(RUN["stopping"], wall_s=1100.0, clock={"offset_us": -13.14, "round_trip_us": 49.35}),
+                "long_use": {"wall_s": 1200.0}}
+    STOPS_RUN = {"date": "2026-01-02 07:00:00 UTC", "wall_s": 900.0, "load_average_at_start": [0.5, 0.25, 0.125],
+                 "machine_by_step": {"stopping": {"load_average_at_start": 0.5, "machine_busy_share": 0.3}},
+                 "stopping": {"wall_s": 850.0, "clock": {"offset_us": 7.0, "round_trip_us": 30.0,
+                                                         "monotonic_minus_raw_us": 196960.0},
+                              "play_idle": dict(RUN["stopping"]["play_idle"], presses=10, stopped=10, missed=0,
+                                                never_stopped=0)}}
+
+    def test_a_stops_only_run_gives_the_stop_tables_and_the_long_run_the_rest(self):
+        page = "".join("<!-- summarise_stops: %s -->\n<!-- /summarise_stops -->\n" % name
+                       for name in ("run", "clock", "stops", "long-use"))
+        new = summarise_stops.rewrite(page, self.LONG_RUN, self.STOPS_RUN)
+        self.assertIn("| play | idle | 10 | 0 (0, 0) |", new)
+        self.assertNotIn("| play | idle | 200 |", new)
+        self.assertIn("| python's time.monotonic() minus CLOCK_MONOTONIC_RAW, ms | 197.0 |", new)
+        self.assertIn("| QueryPerformanceCounter (StopWatch) minus python's CLOCK_MONOTONIC_RAW, µs | 7.0 |", new)
+        # Both runs are named, each part beside the run it comes from.
+        self.assertIn("| Run with --long started | 2026-01-01 06:00:00 UTC |  |  |\n", new)
+        self.assertIn("| Long use | load average 4.0 at its start | 1200 | 0.75 |\n"
+                      "| Run with --stops-only started | 2026-01-02 07:00:00 UTC |  |  |\n", new)
+        self.assertIn("| Stop latency | load average 0.5 at its start | 850 | 0.30 |\n", new)
+        self.assertNotIn("| Stop latency | load average 2.5", new)
+        # The long-use block still comes from the long run; the stops-only run has none.
+        self.assertNotIn("has no long_use figures", new)
+
+    def test_without_a_stops_only_run_every_table_comes_from_the_one_run(self):
+        page = "<!-- summarise_stops: run -->\n<!-- /summarise_stops -->\n<!-- summarise_stops: clock -->\n<!-- /summarise_stops -->\n"
+        new = summarise_stops.rewrite(page, self.LONG_RUN)
+        self.assertIn("| Stop latency | load average 2.5 at its start | 1100 | 0.50 |\n", new)
+        self.assertIn("minus python's CLOCK_MONOTONIC_RAW, µs | -13.1 |\n", new)
+        self.assertIn("| the round trip of that reading, which bounds its error, µs | 49.4 |\n", new)
+        self.assertIn("| python's time.monotonic() minus CLOCK_MONOTONIC_RAW, ms | not recorded in this run |", new)
+
+    def test_a_file_that_is_no_stop_run_is_refused_with_its_name(self):
+        with tempfile.TemporaryDirectory() as folder:
+            cases = {"broken.json": "{not json", "other.json": json.dumps({"date": "x"})}
+            for name, text in cases.items():
+                path = os.path.join(folder, name)
+                with open(path, "w") as handle:
+                    handle.write(text)
+                with self.subTest(name=name):
+                    with self.assertRaises(SystemExit) as raised:
+                        summarise_stops.read_run(path, "stopping")
+                    self.assertIn(name, str(raised.exception))
+
+
+class PublishedStopsPageTest(unittest.TestCase):
+    """The results page's stop, long-use and sustained tables are what the run files it names give."""
+
+    def test_the_results_page_holds_what_its_run_files_give(self):
+        root = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+        with open(os.path.join(root, "bench", "RESULTS.md")) as handle:
+            page = handle.read()
+        command = re.search(r"`bench/summarise_stops\.py (\S+)(?: --stops (\S+))?\s+--write\s+bench/RESULTS\.md`", page)
+        self.assertIsNotNone(command, "the page does not name the command its stop tables come from")
+        run = summarise_stops.read_run(os.path.join(root, command.group(1)))
+        stops_run = summarise_stops.read_run(os.path.join(root, command.group(2)), "stopping") if command.group(2) else None
+        self.assertIn("<!-- summarise_stops: stops -->", page)
+        self.assertEqual(summarise_stops.rewrite(page, run, stops_run), page)
+
+
+class RunFileFolderTest(unittest.TestCase):
+    def test_stops_only_and_long_runs_keep_their_files_apart(self):
+        cases = [((False, False), "runs"), ((False, True), os.path.join("runs", "long")),
+                 ((True, False), os.path.join("runs", "stops")), ((True, True), os.path.join("runs", "stops"))]
+        for (stops_only, with_long_parts), expected in cases:
+            with self.subTest(stops_only=stops_only, with_long_parts=with_long_parts):
+                self.assertEqual(run_file.run_file_folder("runs", stops_only=stops_only,
+                                                          with_long_parts=with_long_parts), expected)
+
+
+class FakeWatch:
+    def __init__(self, answers):
+        self.answers = list(answers)
+
+    def now(self):
+        return self.answers.pop(0)
+
+
+class ClockOffsetTest(unittest.TestCase):
+    def test_offset_comes_from_the_reading_with_the_shortest_round_trip(self):
+        # Raw clock readings in seconds, two per sample around StopWatch's answer in microseconds:
+        # the second sample's round trip (20 µs) is the shortest, its midpoint 2.00001 s.
+        readings = iter([1.0, 1.0001, 2.0, 2.00002, 3.0, 3.00005, 10.0, 10.0, 10.0])
+        watch = FakeWatch([1000070, 2000500, 3000000])
+        original = stop_watch.raw_clock
+        stop_watch.raw_clock = lambda: next(readings)
+        try:
+            clock = stop_watch.clock_offset(watch, samples=3)
+        finally:
+            stop_watch.raw_clock = original
+        self.assertAlmostEqual(clock["offset_us"], 2000500 - 2000010, places=3)
+        self.assertAlmostEqual(clock["round_trip_us"], 20, places=3)
+        self.assertIn("monotonic_minus_raw_us", clock)
 
 
 if __name__ == "__main__":

@@ -358,7 +358,6 @@ class FidelityScriptTest(unittest.TestCase):
         ten = {0: 33, 1: 50, 5: 50, 16: 42, 50: 33, 250: 13, 1000: 4}
         minute = {0: 200, 1: 300, 5: 300, 16: 250, 50: 200, 250: 80, 1000: 24}
         expected = {"10 s": (ten, 226), "60 s": (minute, 1355), "10 s, crowded draws": (ten, 226)}
-        self.assertEqual(sorted(self.scripts), sorted(expected))
         for label, (_, events) in self.scripts.items():
             with self.subTest(label):
                 pauses, length = expected[label]

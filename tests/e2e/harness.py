@@ -466,6 +466,24 @@ def load_file(main, path):
     wait_until(main_dialog, 20, "the main dialog up and enabled", step=0.1)
 
 
+def save_file(main, path):
+    """Saves the list as a person does: Save, the full path typed into the Save dialog's name box,
+    Enter, then OK on the message that it saved."""
+    click_control(main, text="Save")
+    dialog = wait_window("Save", timeout=20)
+    name_box = find_control(dialog, control_id=NAME_BOX_ID)
+    raise_window(dialog)
+    click_at(*centre(name_box["rect"]))
+    key("End", "shift+Home")
+    type_text(windows_path(path), delay_ms=8)
+    key("Return")
+    wait_window_gone("Save", timeout=20)
+    message = confirm_message(main)
+    if message != SAVED:
+        raise HarnessError("saving %s said %r" % (path, message))
+    wait_until(main_dialog, 20, "the main dialog up and enabled", step=0.1)
+
+
 # ---------------------------------------------------------------------------------------------
 # X input
 
@@ -774,6 +792,22 @@ def mev_bytes(scripts):
         for event in script:
             data += struct.pack("<iiii", *event)
     return data
+
+
+def read_mev(path):
+    """The scripts of a .mev file, each a list of (time, x, y, action)."""
+    with open(path, "rb") as handle:
+        data = handle.read()
+    count, = struct.unpack_from("<I", data, 0)
+    offset, scripts = 4, []
+    for _ in range(count):
+        events, = struct.unpack_from("<I", data, offset)
+        offset += 4
+        scripts.append([struct.unpack_from("<iiii", data, offset + 16 * i) for i in range(events)])
+        offset += 16 * events
+    if offset != len(data):
+        raise HarnessError("%s has %d bytes after its last script" % (path, len(data) - offset))
+    return scripts
 
 
 def windows_path(path):

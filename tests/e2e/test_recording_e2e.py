@@ -236,6 +236,7 @@ class RecordingEndToEnd(E2ETestCase):
         self.assert_rows(["Mouse Set 1"])
 
     def test_esc_at_once_records_an_empty_script_with_its_own_row(self):
+        record_point = harness.centre(harness.find_control(self.dialog, text=RECORD_TEXT)["rect"])
         for number in (1, 2):
             with self.subTest(recording=number):
                 mark = len(self.target.records())
@@ -244,12 +245,30 @@ class RecordingEndToEnd(E2ETestCase):
                 wait_dialog_back(self.program)
                 self.assert_rows(["Mouse Set %d" % n for n in range(1, number + 1)])
                 self.assertEqual(escape_presses(self.target.records()[mark:]), [])
-        # The selected script is empty: playing it starts nothing, not even a short play of the
-        # Record button's own click, which would land on the target once the dialog hid.
+        # What the two recordings hold, read from the saved list. Nothing of the Record button's
+        # own click, which would land on the target once the dialog hid. Under Wine, hiding the
+        # dialog over another Wine window feeds a move to where the pointer rests into the
+        # low-level hooks (Windows feeds nothing), so such a move is all either may hold.
+        saved = self.path("esc-at-once.mev")
+        harness.save_file(self.dialog, saved)
+        scripts = harness.read_mev(saved)
+        self.assertEqual(len(scripts), 2)
+        for number, script in enumerate(scripts, start=1):
+            others = [event for event in script if (event[3], (event[1], event[2])) != (0, tuple(record_point))]
+            self.assertEqual(others, [], "recording %d holds more than the move to %s: %r" % (number, record_point,
+                                                                                              script))
         mark = len(self.target.records())
         harness.click_control(self.dialog, text="Selected Script")
-        states = [screen_state(self.program) for _ in range(10)]
-        self.assertEqual(states, [(True, [])] * len(states), "a play started")
+        if not scripts[1]:
+            # An empty script starts nothing.
+            states = [screen_state(self.program) for _ in range(10)]
+            self.assertEqual(states, [(True, [])] * len(states), "a play started")
+        else:
+            wait_dialog_back(self.program)
+            time.sleep(0.3)
+            selected_point = harness.centre(harness.find_control(self.dialog, text="Selected Script")["rect"])
+            moves = {r.screen_position for r in self.target.records()[mark:] if r.name == "WM_MOUSEMOVE"}
+            self.assertLessEqual(moves, {tuple(record_point), tuple(selected_point)}, "the play moved elsewhere")
         self.assertEqual(buttons(self.target.records()[mark:]), [], "clicks were played")
 
 

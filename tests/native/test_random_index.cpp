@@ -1,7 +1,8 @@
+#include <unistd.h>
+
 #include <cstdint>
 #include <limits>
 #include <ostream>
-#include <random>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -149,6 +150,11 @@ std::uint32_t FixedSeed() {
     return kFixedSeed;
 }
 
+// The indices below were worked out outside this program, in Python: MT19937 written from its
+// published recurrence with the standard's seeding (checked by its 10000th output from the
+// default seed 5489 being 4123659995), and Lemire's method from its paper, both with the seed
+// 20240601.
+
 TEST(OnceSeededIndexSource, NonPositiveCountsNeitherSeedNorAdvanceTheGenerator) {
     g_fixedSeedCalls = 0;
     OnceSeededIndexSource source(&FixedSeed);
@@ -158,26 +164,36 @@ TEST(OnceSeededIndexSource, NonPositiveCountsNeitherSeedNorAdvanceTheGenerator) 
     EXPECT_EQ(source.Next(std::numeric_limits<std::int32_t>::min()), 0);
     EXPECT_EQ(g_fixedSeedCalls, 0u);
 
-    // The same draws as from a generator that never saw those calls.
-    std::mt19937 reference(kFixedSeed);
-    const std::int32_t counts[] = {5, 0, 1, -4, 3, 10, 1000, 7, 0, 2,
-                                   std::numeric_limits<std::int32_t>::max(), 3};
-    for (std::int32_t n : counts) {
-        const std::int32_t expected = n < 1 ? 0 : RandomIndexWith(n, reference);
-        EXPECT_EQ(source.Next(n), expected) << "n " << n;
-    }
+    // The same indices as from a generator that never saw the non-positive counts.
+    struct Call {
+        std::int32_t n;
+        std::int32_t expected;
+    };
+    const Call calls[] = {{5, 2}, {0, 0}, {1, 0}, {-4, 0}, {3, 1}, {10, 8}, {1000, 188}, {7, 4},
+                          {0, 0}, {2, 1}, {std::numeric_limits<std::int32_t>::max(), 1337315411}, {3, 2}};
+    for (const Call& call : calls) EXPECT_EQ(source.Next(call.n), call.expected) << "n " << call.n;
     EXPECT_EQ(g_fixedSeedCalls, 1u);
 }
 
 TEST(OnceSeededIndexSource, SeedsOnceAndContinuesOneSequence) {
     g_fixedSeedCalls = 0;
     OnceSeededIndexSource source(&FixedSeed);
-    std::mt19937 reference(kFixedSeed);
 
-    for (int i = 0; i < 1000; ++i) {
-        ASSERT_EQ(source.Next(6), RandomIndexWith(6, reference)) << "call " << i;
-    }
+    std::vector<std::int32_t> indices;
+    for (int i = 0; i < 1000; ++i) indices.push_back(source.Next(6));
     EXPECT_EQ(g_fixedSeedCalls, 1u);
+
+    const std::vector<std::int32_t> first(indices.begin(), indices.begin() + 24);
+    EXPECT_EQ(first, (std::vector<std::int32_t>{2, 0, 2, 5, 1, 3, 3, 3, 4, 4, 0, 3,
+                                                1, 2, 3, 3, 2, 1, 4, 1, 4, 3, 4, 0}));
+    const std::vector<std::int32_t> last(indices.end() - 8, indices.end());
+    EXPECT_EQ(last, (std::vector<std::int32_t>{5, 0, 0, 3, 0, 0, 5, 4}));
+    std::vector<int> hits(6, 0);
+    for (std::int32_t index : indices) {
+        ASSERT_TRUE(index >= 0 && index < 6) << index;
+        ++hits[index];
+    }
+    EXPECT_EQ(hits, (std::vector<int>{155, 154, 174, 170, 177, 170}));
 }
 
 TEST(RandomIndex, StaysWithinRangeAndGivesZeroForNonPositiveCounts) {
@@ -222,6 +238,47 @@ TEST(MixFallbackSeed, EverySingleBitOfClockOrProcessChangesTheSeed) {
     EXPECT_NE(MixFallbackSeed(0, 0), 0u);
 }
 
+// SplitMix64's published steps, written again here so the fallback seed of a process whose id
+// is only known at run time has an expected value that does not come from the code under test.
+// Its first output from 0 is the published 0xE220A8397B1DCDAF.
+std::uint64_t ReferenceSplitMix64(std::uint64_t state) {
+    std::uint64_t z = state + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// The clock's ticks mixed with the mixed process id, folded to 32 bits.
+std::uint32_t ReferenceFallbackSeed(std::uint64_t clockTicks, std::uint32_t processId) {
+    const std::uint64_t mixed = ReferenceSplitMix64(clockTicks ^ ReferenceSplitMix64(processId));
+    return static_cast<std::uint32_t>(mixed ^ (mixed >> 32));
+}
+
+TEST(MixFallbackSeed, GivesTheSeedsWorkedOutIndependently) {
+    // Worked out in Python from SplitMix64's published steps, as ReferenceFallbackSeed does.
+    struct Case {
+        std::uint64_t clockTicks;
+        std::uint32_t processId;
+        std::uint32_t seed;
+    };
+    const Case cases[] = {
+        {0, 0, 0xEA1FA340u},
+        {1, 0, 0xC02648A6u},
+        {0, 1, 0x2A78CA16u},
+        {987654321012345ull, 4321, 0x4E253E44u},
+        {0x0123456789ABCDEFull, 4321, 0xC01F4718u},
+        {0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFu, 0x41771607u},
+        {1734300000000000000ull, 12, 0xA51D54BBu},
+    };
+    EXPECT_EQ(ReferenceSplitMix64(0), 0xE220A8397B1DCDAFull);
+    for (const Case& c : cases) {
+        EXPECT_EQ(MixFallbackSeed(c.clockTicks, c.processId), c.seed)
+            << "clock " << c.clockTicks << " process " << c.processId;
+        EXPECT_EQ(ReferenceFallbackSeed(c.clockTicks, c.processId), c.seed)
+            << "clock " << c.clockTicks << " process " << c.processId;
+    }
+}
+
 int g_clockReads = 0;
 constexpr std::uint64_t kClockTicks = 987654321012345ull;
 std::uint64_t FixedClock() {
@@ -243,8 +300,9 @@ TEST(MakeRandomSeed, TakesTheDeviceValueAsItIsWhateverItsValue) {
 
 TEST(MakeRandomSeed, FallsBackToTheClockAndProcessIdWhenTheDeviceFails) {
     g_clockReads = 0;
-    EXPECT_EQ(MakeRandomSeedWith(&FailingDevice, &FixedClock),
-              MixFallbackSeed(kClockTicks, CurrentProcessIdForSeed()));
+    const std::uint32_t processId = static_cast<std::uint32_t>(getpid());
+    EXPECT_EQ(CurrentProcessIdForSeed(), processId);
+    EXPECT_EQ(MakeRandomSeedWith(&FailingDevice, &FixedClock), ReferenceFallbackSeed(kClockTicks, processId));
     EXPECT_EQ(g_clockReads, 1);
 }
 

@@ -69,7 +69,8 @@ STEPS = (("xdotool_start_to_hook_us", "xdotool started to StopWatch's hook (X si
          ("esc_to_worker_end_us", "Pelagon's hook to the worker's last step (plays)"),
          ("message_to_handler_us", "the end message or stop command to its handler"),
          ("caption_hide_us", "hiding the caption"),
-         ("dialog_show_us", "showing the dialog"))
+         ("dialog_show_us", "showing the dialog"),
+         ("dialog_to_motion_drained_us", "the dialog shown to the recording's last X move delivered (recordings)"))
 
 
 def steps_table(run):

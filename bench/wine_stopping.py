@@ -28,6 +28,8 @@ CONDITIONS = ("idle", "load")
 # The press comes this many seconds after the play's first move reached the target (or the
 # recording's dialog hid), drawn uniformly.
 PRESS_AFTER_S = (0.05, 1.0)
+# How long Wine may take to deliver a recording's X motion after the stop.
+MOTION_DRAIN_S = 60
 
 
 # ---------------------------------------------------------------------------------------------
@@ -44,6 +46,13 @@ def stop_script(duration_ms, seed=13):
         now += draw.choice((1, 1, 2, 3, 5, 10, 20))
         index += 1
     return events
+
+
+def motion_points(wait_s):
+    """The points the X pointer moves through over the target during a recording: one every 5 ms
+    from the start until 0.3 s after the press. The last one is not on the path before it."""
+    steps = int((wait_s + 0.3) / 0.005)
+    return [(40 + (i * 5) % 360, 40 + (i * 3) % 200) for i in range(steps)]
 
 
 def stop_outcome(stop):
@@ -80,6 +89,9 @@ def stop_intervals(stop):
         intervals["to_last_event_us"] = 0 if last is None else max(0, last - press)
     if stop.get("xdotool_start_us") is not None and stop["press_us"] is not None:
         intervals["xdotool_start_to_hook_us"] = stop["press_us"] - stop["xdotool_start_us"]
+    if stop.get("motion_drained_us") is not None:
+        # How far behind the X pointer's motion Wine delivered input when the recording stopped.
+        intervals["dialog_to_motion_drained_us"] = stop["motion_drained_us"] - stop["shown_us"]
     return intervals
 
 
@@ -178,19 +190,42 @@ def stop_one_play(watch, stop_log, tail, main, script, points, offset_us, wait_s
     return stop
 
 
+def wait_motion_drained(read_cursor, last_point, timeout, now_us, step=0.05):
+    """When the Windows cursor was first seen on the motion's last point (now_us() after the
+    reading that saw it, so late by at most one reading), or None when it was not there within
+    timeout seconds. The cursor, not the target's log, since the dialog is back by then and may
+    cover the point. A reading that fails (the helper program can, on a loaded machine) is only
+    one reading less."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            position = tuple(read_cursor())
+        except HarnessError:
+            position = None
+        if position == tuple(last_point):
+            return now_us()
+        if time.monotonic() >= deadline:
+            return None
+        time.sleep(step)
+
+
 def stop_one_recording(watch, stop_log, main, offset_us, wait_s, motion_path):
     """Starts a recording, keeps the X pointer moving over the target, presses Esc after wait_s
-    seconds and collects what happened."""
+    seconds and collects what happened. Returns once Wine has delivered the motion's last move:
+    under load it delivers X motion seconds after xdotool sent it, and a next recording started
+    before then starts over this one's backlog. In a run of 2026-12-16 that did not wait, the lag
+    grew from 1 to 11 s over 89 recordings, and the 90th command found the dialog unable to hide
+    for 10 s."""
     watch.command(main, IDC_RECORD)
     try:
         harness.wait_until(lambda: not watch.visible(main), 10, "the dialog hiding for the recording", step=0.002)
     except HarnessError:
         return None
     watch.hook()
-    steps = int((wait_s + 0.3) / 0.005)
+    points = motion_points(wait_s)
     with open(motion_path, "w") as handle:
-        for i in range(steps):
-            handle.write("mousemove %d %d\nsleep 0.005\n" % (40 + (i * 5) % 360, 40 + (i * 3) % 200))
+        for x, y in points:
+            handle.write("mousemove %d %d\nsleep 0.005\n" % (x, y))
     motion = subprocess.Popen(["xdotool", motion_path], env=harness.session().env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
@@ -209,6 +244,10 @@ def stop_one_recording(watch, stop_log, main, offset_us, wait_s, motion_path):
         harness.key("Escape")
         if not wait_dialog_back(watch, main, 5):
             raise HarnessError("the dialog did not come back after a recording and two Esc presses")
+    stop["motion_drained_us"] = wait_motion_drained(harness.cursor, points[-1], MOTION_DRAIN_S,
+                                                    lambda: raw_clock() * 1e6 + offset_us)
+    if stop["motion_drained_us"] is None:
+        raise HarnessError("the recording's last X move did not reach the target within %d s" % MOTION_DRAIN_S)
     return stop
 
 

@@ -97,6 +97,11 @@ class StopIntervalsTest(unittest.TestCase):
         self.assertEqual(intervals, {"to_dialog_us": 2810, "to_hooks_removed_us": 2910, "message_to_handler_us": 1510,
                                      "caption_hide_us": 400, "dialog_show_us": 900})
 
+    def test_motion_drained_counts_from_the_dialog_shown(self):
+        intervals = stopping.stop_intervals(press(motion_drained_us=3002900, worker_us=None))
+        self.assertEqual(intervals["dialog_to_motion_drained_us"], 2000000)
+        self.assertNotIn("dialog_to_motion_drained_us", stopping.stop_intervals(press(motion_drained_us=None)))
+
     def test_the_esc_stamp_is_the_first_escape_at_or_after_the_moment(self):
         presses = [(100, 27), (250, 65), (300, 27), (400, 27)]
         self.assertEqual(stopping.escape_press(presses, 200), 300)
@@ -115,6 +120,34 @@ class StopScriptTest(unittest.TestCase):
         self.assertEqual(script[0][0], 0)
         self.assertGreaterEqual(script[-1][0], 7980)
         self.assertLessEqual(script[-1][0], 8000)
+
+
+class RecordingMotionTest(unittest.TestCase):
+    def test_the_pointer_moves_every_5_ms_until_after_the_press_and_ends_on_a_point_of_its_own(self):
+        cases = [(0.05, 70), (0.5, 160), (1.0, 260)]
+        for wait_s, steps in cases:
+            with self.subTest(wait_s=wait_s):
+                points = stopping.motion_points(wait_s)
+                self.assertEqual(len(points), steps)
+                self.assertEqual(points[:3], [(40, 40), (45, 43), (50, 46)])
+                self.assertNotIn(points[-1], points[:-1])
+
+    def test_drained_once_the_cursor_reads_the_last_point(self):
+        last = (255, 217)
+        readings = iter([(40, 40), [255, 216], [255, 217], (40, 40)])
+        clock = iter([1000, 2000, 3000])
+        self.assertEqual(stopping.wait_motion_drained(lambda: next(readings), last, timeout=5, now_us=lambda: next(clock),
+                                                      step=0), 1000)
+        def failing_once():
+            if not failed:
+                failed.append(True)
+                raise stopping.HarnessError("WinProbe cursor failed (exit 1)")
+            return last
+        failed = []
+        self.assertEqual(stopping.wait_motion_drained(failing_once, last, timeout=5, now_us=lambda: 7, step=0), 7)
+        # The clock is read once, after the reading that saw the point; never is None.
+        self.assertIsNone(stopping.wait_motion_drained(lambda: (40, 40), last, timeout=0.05, now_us=lambda: 1,
+                                                       step=0.01))
 
 
 class LinearFitAndGrowthTest(unittest.TestCase):

@@ -48,11 +48,12 @@ def stop_script(duration_ms, seed=13):
     return events
 
 
-def motion_points(wait_s):
+def motion_points(wait_s, index=0):
     """The points the X pointer moves through over the target during a recording: one every 5 ms
-    from the start until 0.3 s after the press. The last one is not on the path before it."""
+    from the start until 0.3 s after the press, then one off that path that differs from the
+    previous recording's last, so that the cursor standing there tells this motion has arrived."""
     steps = int((wait_s + 0.3) / 0.005)
-    return [(40 + (i * 5) % 360, 40 + (i * 3) % 200) for i in range(steps)]
+    return [(40 + (i * 5) % 360, 40 + (i * 3) % 200) for i in range(steps)] + [(700 + index % 2, 300)]
 
 
 def stop_outcome(stop):
@@ -209,7 +210,7 @@ def wait_motion_drained(read_cursor, last_point, timeout, now_us, step=0.05):
         time.sleep(step)
 
 
-def stop_one_recording(watch, stop_log, main, offset_us, wait_s, motion_path):
+def stop_one_recording(watch, stop_log, main, offset_us, wait_s, motion_path, index=0):
     """Starts a recording, keeps the X pointer moving over the target, presses Esc after wait_s
     seconds and collects what happened. Returns once Wine has delivered the motion's last move:
     under load it delivers X motion seconds after xdotool sent it, and a next recording started
@@ -222,7 +223,7 @@ def stop_one_recording(watch, stop_log, main, offset_us, wait_s, motion_path):
     except HarnessError:
         return None
     watch.hook()
-    points = motion_points(wait_s)
+    points = motion_points(wait_s, index)
     with open(motion_path, "w") as handle:
         for x, y in points:
             handle.write("mousemove %d %d\nsleep 0.005\n" % (x, y))
@@ -292,7 +293,7 @@ def measure_stopping(exe, target, work, plays, recordings, seed=5):
                         if kind == "play":
                             stop = stop_one_play(watch, stop_log, tail, main, script, points, offset_us, wait_s)
                         else:
-                            stop = stop_one_recording(watch, stop_log, main, offset_us, wait_s, motion_path)
+                            stop = stop_one_recording(watch, stop_log, main, offset_us, wait_s, motion_path, index)
                         if stop is None:
                             # The command did not start anything: no press is made, and the
                             # failure is counted and shown on a screenshot; three in a row end it.

@@ -128,9 +128,12 @@ class RecordingMotionTest(unittest.TestCase):
         for wait_s, steps in cases:
             with self.subTest(wait_s=wait_s):
                 points = stopping.motion_points(wait_s)
-                self.assertEqual(len(points), steps)
+                self.assertEqual(len(points), steps + 1)
                 self.assertEqual(points[:3], [(40, 40), (45, 43), (50, 46)])
                 self.assertNotIn(points[-1], points[:-1])
+        # Two recordings in a row end on different points, whatever their lengths.
+        ends = [stopping.motion_points(wait_s, index)[-1] for index, wait_s in enumerate((0.5, 0.5, 1.0, 0.05))]
+        self.assertTrue(all(a != b for a, b in zip(ends, ends[1:])), ends)
 
     def test_drained_once_the_cursor_reads_the_last_point(self):
         last = (255, 217)

@@ -213,10 +213,10 @@ def wait_motion_drained(read_cursor, last_point, timeout, now_us, step=0.05):
 def stop_one_recording(watch, stop_log, main, offset_us, wait_s, motion_path, index=0):
     """Starts a recording, keeps the X pointer moving over the target, presses Esc after wait_s
     seconds and collects what happened. Returns once Wine has delivered the motion's last move:
-    under load it delivers X motion seconds after xdotool sent it, and a next recording started
-    before then starts over this one's backlog. In a run of 2026-12-16 that did not wait, the lag
-    grew from 1 to 11 s over 89 recordings, and the 90th command found the dialog unable to hide
-    for 10 s."""
+    on a loaded machine that comes seconds after the stop, and a next recording started before
+    then records this one's motion and starts while Wine's input is still busy with it. In a run
+    of 2026-12-16 that did not wait, the 90th command did not hide the dialog within 10 s, and
+    no input reached the target window for seconds around it."""
     watch.command(main, IDC_RECORD)
     try:
         harness.wait_until(lambda: not watch.visible(main), 10, "the dialog hiding for the recording", step=0.002)

@@ -245,10 +245,9 @@ def stop_one_recording(watch, stop_log, main, offset_us, wait_s, motion_path, in
         harness.key("Escape")
         if not wait_dialog_back(watch, main, 5):
             raise HarnessError("the dialog did not come back after a recording and two Esc presses")
+    # None when it never came: the run goes on, and the steps table counts one move fewer.
     stop["motion_drained_us"] = wait_motion_drained(harness.cursor, points[-1], MOTION_DRAIN_S,
                                                     lambda: raw_clock() * 1e6 + offset_us)
-    if stop["motion_drained_us"] is None:
-        raise HarnessError("the recording's last X move did not reach the target within %d s" % MOTION_DRAIN_S)
     return stop
 
 

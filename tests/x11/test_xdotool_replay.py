@@ -8,11 +8,10 @@ are the script's, at its positions, in its order, at its pauses. The window is x
 which logs each ButtonPress and ButtonRelease with the server's time in ms and the pointer's root
 position. And a real cnee recording of xdotool's clicks imports, its buttons in order: only that,
 since cnee misses early moves and may write a move late with the previous position. Xvfb takes the
-first free display from :90 on."""
+first free display, found as the end-to-end sessions find theirs."""
 
 import os
 import re
-import signal
 import struct
 import subprocess
 import sys
@@ -20,8 +19,10 @@ import tempfile
 import time
 import unittest
 
-FIRST_DISPLAY = 90
-LAST_DISPLAY = 189
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import session  # noqa: E402
+from harness import mev_bytes  # noqa: E402
+
 MEVTOOL = None
 
 LEFT_DOWN, LEFT_UP, RIGHT_DOWN, RIGHT_UP = 2, 4, 8, 16
@@ -51,51 +52,6 @@ BUTTON_EVENT = re.compile(r"(ButtonPress|ButtonRelease) event,.*?time (\d+), \(-
                           r"root:\((-?\d+),(-?\d+)\),\s*state 0x[0-9a-f]+, button (\d+)", re.S)
 
 
-def mev_bytes(scripts):
-    data = struct.pack("<I", len(scripts))
-    for events in scripts:
-        data += struct.pack("<I", len(events))
-        for event in events:
-            data += struct.pack("<iiii", *event)
-    return data
-
-
-def lock_owner(number):
-    try:
-        with open("/tmp/.X%d-lock" % number) as handle:
-            return int(handle.read().strip())
-    except (OSError, ValueError):
-        return None
-
-
-def display_answers(display):
-    try:
-        return subprocess.run(["xdpyinfo", "-display", display], stdin=subprocess.DEVNULL,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=5).returncode == 0
-    except subprocess.TimeoutExpired:
-        return False
-
-
-def start_xvfb():
-    """Xvfb on the first free display; returns (display, process)."""
-    for number in range(FIRST_DISPLAY, LAST_DISPLAY + 1):
-        if os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
-            continue
-        display = ":%d" % number
-        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline and xvfb.poll() is None:
-            # The lock names the server that owns the display; another one may have won the race.
-            if display_answers(display) and lock_owner(number) == xvfb.pid:
-                return display, xvfb
-            time.sleep(0.1)
-        if xvfb.poll() is None:
-            xvfb.kill()
-            xvfb.wait()
-    raise RuntimeError("no free X display between :%d and :%d" % (FIRST_DISPLAY, LAST_DISPLAY))
-
-
 def read_text(path):
     with open(path, "rb") as handle:
         return handle.read().decode("latin-1")
@@ -103,30 +59,34 @@ def read_text(path):
 
 class XdotoolReplay(unittest.TestCase):
     def setUp(self):
+        # Cleanups rather than tearDown, so that a setUp failing half-way still ends what it started.
         self.work = tempfile.TemporaryDirectory(prefix="mevtool-xdotool-")
-        self.display, self.xvfb = start_xvfb()
+        self.addCleanup(self.work.cleanup)
+        xvfb_log = session.StepLog(os.path.join(self.work.name, "xvfb.log"))
+        self.addCleanup(xvfb_log.file.close)
+        self.display, xvfb_pid = session.start_xvfb(xvfb_log)
+        self.addCleanup(session.stop_pid, xvfb_pid, "Xvfb", self.display)
         self.env = dict(os.environ, DISPLAY=self.display)
         self.xev_log = os.path.join(self.work.name, "xev.log")
         with open(self.xev_log, "wb") as log:
             self.xev = subprocess.Popen(["xev", "-geometry", "400x300+0+0", "-event", "button",
                                          "-event", "structure"],
                                         env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        self.addCleanup(self.stop_xev)
         deadline = time.monotonic() + 20
         while "MapNotify" not in read_text(self.xev_log):
             self.assertIsNone(self.xev.poll(), "xev ended: " + read_text(self.xev_log))
             self.assertLess(time.monotonic(), deadline, "xev's window did not appear")
             time.sleep(0.05)
 
-    def tearDown(self):
-        for process in (self.xev, self.xvfb):
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-        self.work.cleanup()
+    def stop_xev(self):
+        if self.xev.poll() is None:
+            self.xev.terminate()
+            try:
+                self.xev.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.xev.kill()
+                self.xev.wait()
 
     def logged_clicks(self):
         return [(kind, int(stamp), int(x), int(y), int(button))

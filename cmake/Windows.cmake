@@ -5,7 +5,13 @@ add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0
 # One self-contained executable: no MinGW runtime DLLs beside it.
 add_link_options(-static -static-libgcc -static-libstdc++)
 
+# The system's texts for error codes, which the framework's file errors and the model's file
+# reasons share; on its own so the core needs nothing else of the framework.
+add_library(pelagon_system_errors STATIC framework/SystemErrorText.cpp)
+target_include_directories(pelagon_system_errors PUBLIC ${CMAKE_SOURCE_DIR})
+
 target_sources(pelagon_core PRIVATE player/ProcessIdWindows.cpp model/Utf8FilesWindows.cpp)
+target_link_libraries(pelagon_core PUBLIC pelagon_system_errors)
 
 add_library(pelagon_framework STATIC
   framework/Wnd.cpp
@@ -18,7 +24,7 @@ add_library(pelagon_framework STATIC
   framework/FileDialog.cpp
 )
 target_include_directories(pelagon_framework PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(pelagon_framework PUBLIC comctl32 shell32 user32 gdi32 kernel32 ole32 uuid)
+target_link_libraries(pelagon_framework PUBLIC pelagon_system_errors comctl32 shell32 user32 gdi32 kernel32 ole32 uuid)
 
 # Everything of the program except its entry point, so Windows-side tests can link it.
 add_library(pelagon_app STATIC

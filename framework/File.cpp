@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cwchar>
 
+#include "framework/SystemErrorText.h"
+
 namespace {
 
 // Replaces every %1 in `pattern` with `fileName`.
@@ -17,22 +19,6 @@ std::wstring Substitute(const std::wstring& pattern, const std::wstring& fileNam
             text += pattern[i];
         }
     }
-    return text;
-}
-
-// The system's text for `osError` as one line without the closing full stop, or empty.
-std::wstring SystemErrorText(DWORD osError) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, osError, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    std::wstring text;
-    if (length != 0 && buffer != nullptr) text.assign(buffer, length);
-    if (buffer != nullptr) ::LocalFree(buffer);
-    for (wchar_t& c : text) {
-        if (c == L'\r' || c == L'\n') c = L' ';
-    }
-    while (!text.empty() && (text.back() == L' ' || text.back() == L'.')) text.pop_back();
     return text;
 }
 

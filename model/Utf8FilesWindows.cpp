@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "framework/SystemErrorText.h"
 #include "model/StdioBytes.h"
 
 namespace {
@@ -36,19 +37,9 @@ std::string Utf8(const std::wstring& text) {
     return narrow;
 }
 
-// The system's text for `error` as one line without the closing full stop.
-std::string SystemErrorText(DWORD error) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    std::wstring text;
-    if (length != 0 && buffer != nullptr) text.assign(buffer, length);
-    if (buffer != nullptr) ::LocalFree(buffer);
-    for (wchar_t& c : text) {
-        if (c == L'\r' || c == L'\n') c = L' ';
-    }
-    while (!text.empty() && (text.back() == L' ' || text.back() == L'.')) text.pop_back();
+// The system's text for `error`, or its number when the system has none.
+std::string ReasonFor(DWORD error) {
+    const std::wstring text = SystemErrorText(error);
     if (text.empty()) return "system error " + std::to_string(error);
     return Utf8(text);
 }
@@ -81,7 +72,7 @@ public:
             if (handle == INVALID_HANDLE_VALUE) {
                 const DWORD error = ::GetLastError();
                 if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-                reason = "cannot create a file beside it: " + SystemErrorText(error);
+                reason = "cannot create a file beside it: " + ReasonFor(error);
                 return false;
             }
             m_path = path;
@@ -100,7 +91,7 @@ public:
             }
             return true;
         }
-        reason = "cannot create a file beside it: " + SystemErrorText(ERROR_FILE_EXISTS);
+        reason = "cannot create a file beside it: " + ReasonFor(ERROR_FILE_EXISTS);
         return false;
     }
     std::FILE* Stream() const { return m_file; }
@@ -110,7 +101,7 @@ public:
         if (std::fflush(m_file) != 0) {
             reason = std::strerror(errno);
         } else if (!::FlushFileBuffers(m_handle)) {
-            reason = SystemErrorText(::GetLastError());
+            reason = ReasonFor(::GetLastError());
         }
         if (std::fclose(m_file) != 0 && reason.empty()) reason = std::strerror(errno);
         m_file = nullptr;
@@ -161,7 +152,7 @@ std::FILE* OpenFileForReading(const std::string& path, std::string& reason) {
     if (file == nullptr) {
         // The C library's errno loses the system's reason; GetLastError still holds it.
         const DWORD error = ::GetLastError();
-        reason = error != ERROR_SUCCESS ? SystemErrorText(error) : std::string(std::strerror(errno));
+        reason = error != ERROR_SUCCESS ? ReasonFor(error) : std::string(std::strerror(errno));
     }
     return file;
 }
@@ -213,7 +204,7 @@ bool WriteFileSafely(const std::string& path, const std::function<bool(ByteSink&
     // One rename within the folder swaps old for new, as Save does.
     if (!::MoveFileExW(temporary.Path().c_str(), wide.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        reason = SystemErrorText(::GetLastError());
+        reason = ReasonFor(::GetLastError());
         return false;
     }
     temporary.Keep();

@@ -251,6 +251,25 @@ def stop_one_recording(watch, stop_log, main, offset_us, wait_s, motion_path, in
     return stop
 
 
+def settle_failed_start(watch, stop_log, main, late_s=20.0, back_s=10.0):
+    """After a command that did not hide the dialog in time: whether it hid later after all (then
+    Esc ends what it started, and the stop log's line of that end is read past, so the next press
+    finds the dialog idle and its own line). Returns the seconds it took to hide from now, or
+    None when it did not."""
+    started = time.monotonic()
+    while time.monotonic() - started < late_s:
+        if not watch.visible(main):
+            hid = time.monotonic() - started
+            harness.key("Escape")
+            if not wait_dialog_back(watch, main, back_s):
+                raise HarnessError("the dialog hid %.1f s late and did not come back after Esc" % hid)
+            time.sleep(0.5)
+            stop_log.new_lines()
+            return hid
+        time.sleep(0.01)
+    return None
+
+
 def measure_stopping(exe, target, work, plays, recordings, seed=5):
     """Both kinds of stop under both conditions; the figures and each stop's raw record."""
     draw = random.Random(seed)
@@ -284,6 +303,8 @@ def measure_stopping(exe, target, work, plays, recordings, seed=5):
                 machine.start()
                 stops = []
                 failed_starts = []
+                # For each failed start, how much later than the 10 s the dialog hid, or None.
+                late_hides = []
                 floor = None
                 try:
                     note("stopping %d %ss by Esc, %s" % (count, kind, condition))
@@ -298,6 +319,7 @@ def measure_stopping(exe, target, work, plays, recordings, seed=5):
                             # failure is counted and shown on a screenshot; three in a row end it.
                             failed_starts.append(index)
                             harness.screenshot(os.path.join(work, "%s-%s-start-%d.png" % (kind, condition, index)))
+                            late_hides.append(settle_failed_start(watch, stop_log, main))
                             if failed_starts[-3:] == [index - 2, index - 1, index]:
                                 raise HarnessError("three %ss in a row did not start" % kind)
                             continue
@@ -315,6 +337,7 @@ def measure_stopping(exe, target, work, plays, recordings, seed=5):
                         load.stop()
                 summary = summarise_stops(stops)
                 summary["failed_starts"] = failed_starts
+                summary["failed_starts_hid_later_s"] = late_hides
                 summary["machine"] = machine_figures
                 if floor is not None:
                     summary["wine_floor"] = floor_figures(floor)

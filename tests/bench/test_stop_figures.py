@@ -153,6 +153,58 @@ class RecordingMotionTest(unittest.TestCase):
                                                        step=0.01))
 
 
+class VisibilityWatch:
+    """Answers visible() from a list, repeating the last answer."""
+
+    def __init__(self, answers):
+        self.answers = list(answers)
+
+    def visible(self, hwnd):
+        return self.answers.pop(0) if len(self.answers) > 1 else self.answers[0]
+
+
+class LinesRead:
+    def __init__(self):
+        self.reads = 0
+
+    def new_lines(self):
+        self.reads += 1
+        return []
+
+
+class KeyRecorder:
+    def __init__(self):
+        self.keys = []
+
+    def key(self, *names):
+        self.keys.extend(names)
+
+
+class SettleFailedStartTest(unittest.TestCase):
+    def settle(self, answers, **limits):
+        keys = KeyRecorder()
+        self.lines = LinesRead()
+        original = stopping.harness
+        stopping.harness = keys
+        try:
+            return stopping.settle_failed_start(VisibilityWatch(answers), self.lines, "0x1", **limits), keys.keys
+        finally:
+            stopping.harness = original
+
+    def test_a_late_start_is_ended_with_esc_and_a_start_that_never_came_is_left_alone(self):
+        hid, keys = self.settle([True, True, False, True], late_s=5, back_s=5)
+        self.assertIsNotNone(hid)
+        self.assertEqual(keys, ["Escape"])
+        # The stop log's line of that Esc is read past.
+        self.assertEqual(self.lines.reads, 1)
+        hid, keys = self.settle([True], late_s=0.05, back_s=5)
+        self.assertEqual((hid, keys, self.lines.reads), (None, [], 0))
+
+    def test_a_late_start_that_esc_does_not_end_stops_the_measurement(self):
+        with self.assertRaises(stopping.HarnessError):
+            self.settle([True, False], late_s=5, back_s=0.05)
+
+
 class LinearFitAndGrowthTest(unittest.TestCase):
     def test_slope_and_intercept_written_out(self):
         cases = [

@@ -15,16 +15,11 @@ namespace {
 constexpr std::string_view kHeader = "script,time,x,y,action";
 constexpr std::size_t kFieldCount = 5;
 
-struct Field {
-    std::string_view text;  // without its quotes and surrounding blanks
-    const char* start;      // where it begins, for messages
-};
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Splits a row into at most kFieldCount fields; returns how many there are, or fails at
 // the place of the first trouble.
-std::size_t SplitRow(const LineReader& reader, std::string_view line, std::array<Field, kFieldCount>& fields) {
+std::size_t SplitRow(const LineReader& reader, std::string_view line, std::array<LineField, kFieldCount>& fields) {
     const char* p = line.data();
     const char* end = line.data() + line.size();
     std::size_t count = 0;
@@ -33,7 +28,7 @@ std::size_t SplitRow(const LineReader& reader, std::string_view line, std::array
         if (count == kFieldCount) {
             reader.Fail(line, p, "expected the end of the row after the five fields script,time,x,y,action");
         }
-        Field& field = fields[count++];
+        LineField& field = fields[count++];
         field.start = p;
         if (p < end && *p == '"') {
             const char* inner = ++p;
@@ -94,9 +89,20 @@ ScriptList ReadCsvForm(ByteSource& source, const std::string& fileName) {
     ScriptList scripts;
     bool headerSeen = false;
     std::uint64_t lastNumber = 0;
+    std::string rowStart;  // how the writer starts a row of script lastNumber
     std::string_view line;
-    std::array<Field, kFieldCount> fields{};
-    while (reader.Next(line)) {
+    std::array<LineField, kFieldCount> fields{};
+    for (;;) {
+        // Rows as the writer above writes them, of the script read last, go the short way;
+        // any other row, and the row a read has cut, goes through the checks below.
+        if (lastNumber != 0) {
+            std::size_t length = 0;
+            if (const std::size_t lines = ReadWrittenEvents(reader.Unread(), rowStart, ',', scripts.back(), length)) {
+                reader.TakeLines(length, lines);
+                continue;
+            }
+        }
+        if (!reader.Next(line)) break;
         const char* first = line.data();
         while (first < line.data() + line.size() && IsBlank(*first)) ++first;
         if (first == line.data() + line.size()) continue;
@@ -125,22 +131,16 @@ ScriptList ReadCsvForm(ByteSource& source, const std::string& fileName) {
         if (*number != lastNumber) {
             scripts.emplace_back();
             lastNumber = *number;
+            rowStart = std::to_string(lastNumber) + ",";
         }
         // A row of a script without events: its number and four empty fields.
         if (count == kFieldCount && fields[1].text.empty() && fields[2].text.empty() &&
             fields[3].text.empty() && fields[4].text.empty()) {
             continue;
         }
-        const char* const kExpected[] = {kExpectedTime, kExpectedX, kExpectedY, kExpectedAction};
-        std::int32_t values[4] = {};
-        for (std::size_t i = 1; i < kFieldCount; ++i) {
-            if (i >= count) reader.Fail(line, line.data() + line.size(), "expected five fields: script,time,x,y,action");
-            const std::optional<std::int32_t> value =
-                i == 4 ? ParseAction(fields[i].text) : ParseInt32(fields[i].text);
-            if (!value) reader.Fail(line, fields[i].start, kExpected[i - 1]);
-            values[i - 1] = *value;
-        }
-        scripts.back().push_back(MouseEvent{values[0], values[1], values[2], values[3]});
+        static_assert(kFieldCount == 1 + kEventFieldCount, "a row is its script number and an event");
+        scripts.back().push_back(ReadEventFields(reader, line, fields.data() + 1, count - 1,
+                                                 "expected five fields: script,time,x,y,action"));
     }
     if (!headerSeen) throw ToolError(PlaceMessage(fileName, 1, 1, "expected the header row script,time,x,y,action"));
     return scripts;

@@ -2,9 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <istream>
 #include <iterator>
+#include <streambuf>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -23,128 +27,187 @@ struct Place {
     std::uint64_t column = 0;
 };
 
-// The text handed to the parser a character at a time, read from the source in large
-// pieces. It follows the places where strings and bare words (numbers, true, false, null)
-// begin, since the parser's events tell only what was read, not where.
-class TrackedInput {
+// Lines and columns of the bytes run through it, a newline ending a line and UTF-8
+// continuation bytes belonging to the character before them.
+class PlaceCounter {
 public:
-    TrackedInput(ByteSource& source, const std::string& fileName) : m_source(source), m_fileName(fileName) {}
-
-    bool AtEnd() {
-        if (m_pos == m_end) Refill();
-        return m_pos == m_end;
-    }
-    char Peek() {
-        AtEnd();
-        return m_buffer[m_pos];
-    }
-    void Advance() {
-        const char c = m_buffer[m_pos++];
-        Follow(c);
-    }
-
-    // The character read last, where a bracket or brace event points.
-    Place Last() const { return m_last; }
-    Place StringStart() const { return m_stringStart; }
-    Place WordStart() const { return m_wordStart; }
-    // Where the next character would be, for an error at the end of the text.
-    Place Next() const {
-        Place next = m_last;
-        if (m_lastWasNewline) {
-            ++next.line;
-            next.column = 1;
-        } else {
-            ++next.column;
+    // Runs [from, to): only the last line's characters are counted one by one.
+    void Run(const char* from, const char* to) {
+        if (from == to) return;
+        const char* lastLine = to - 1;
+        while (lastLine > from && lastLine[-1] != '\n') --lastLine;
+        const auto newlines = static_cast<std::uint64_t>(std::count(from, lastLine, '\n'));
+        const char* p = lastLine;
+        if (m_lastWasNewline || newlines > 0) {
+            m_last.line += newlines + (m_lastWasNewline ? 1 : 0);
+            m_last.column = 1;
+            ++p;
         }
-        return next;
+        for (; p < to; ++p) m_last.column += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+        m_lastWasNewline = to[-1] == '\n';
     }
-    bool Ended() const { return m_ended; }
+    // The place of the last byte run.
+    Place Last() const { return m_last; }
+    // Where the next byte would be, for an error at the end of the text.
+    Place Next() const {
+        return m_lastWasNewline ? Place{m_last.line + 1, 1} : Place{m_last.line, m_last.column + 1};
+    }
 
 private:
-    void Refill() {
-        if (m_ended) return;
-        std::size_t got = 0;
-        if (!m_source.Read(reinterpret_cast<std::uint8_t*>(m_buffer), sizeof m_buffer, got)) {
-            throw ToolError("cannot read " + m_fileName);
-        }
-        m_pos = 0;
-        m_end = got;
-        if (got == 0) m_ended = true;
-    }
-    void Follow(char c) {
-        const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-        if (m_lastWasNewline) {
-            ++m_last.line;
-            m_last.column = 1;
-        } else if (!continuation) {
-            ++m_last.column;
-        }
-        m_lastWasNewline = c == '\n';
-        if (m_inString) {
-            if (m_escaped) {
-                m_escaped = false;
-            } else if (c == '\\') {
-                m_escaped = true;
-            } else if (c == '"') {
-                m_inString = false;
-            }
-            return;
-        }
-        switch (c) {
-        case '"':
-            m_inString = true;
-            m_inWord = false;
-            m_stringStart = m_last;
-            break;
-        case ' ': case '\t': case '\r': case '\n': case '[': case ']': case '{': case '}': case ':': case ',':
-            m_inWord = false;
-            break;
-        default:
-            if (!m_inWord) {
-                m_inWord = true;
-                m_wordStart = m_last;
-            }
-        }
-    }
-
-    ByteSource& m_source;
-    const std::string& m_fileName;
-    char m_buffer[1 << 16];
-    std::size_t m_pos = 0;
-    std::size_t m_end = 0;
-    bool m_ended = false;
     Place m_last;
     bool m_lastWasNewline = false;
-    bool m_inString = false;
-    bool m_escaped = false;
-    bool m_inWord = false;
-    Place m_stringStart;
-    Place m_wordStart;
 };
 
-// The parser's view of TrackedInput: an input iterator of chars.
-class TrackedIterator {
-public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = const char&;
+// Where the latest string and the latest bare word (a number, true, false, null) began,
+// as offsets in the text, from the bytes run through it.
+struct TokenStarts {
+    bool inString = false;
+    bool escaped = false;
+    bool inWord = false;
+    std::uint64_t stringStart = 0;
+    std::uint64_t wordStart = 0;
 
-    TrackedIterator() = default;
-    explicit TrackedIterator(TrackedInput* input) : m_input(input) {}
-    char operator*() const { return m_input->Peek(); }
-    TrackedIterator& operator++() {
-        m_input->Advance();
-        return *this;
+    void Run(const char* from, const char* to, std::uint64_t offset) {
+        for (const char* p = from; p < to; ++p) {
+            const char c = *p;
+            if (inString) {
+                if (escaped) {
+                    escaped = false;
+                } else if (c == '\\') {
+                    escaped = true;
+                } else if (c == '"') {
+                    inString = false;
+                }
+                continue;
+            }
+            switch (c) {
+            case '"':
+                inString = true;
+                inWord = false;
+                stringStart = offset + static_cast<std::uint64_t>(p - from);
+                break;
+            case ' ': case '\t': case '\r': case '\n': case '[': case ']': case '{': case '}': case ':': case ',':
+                inWord = false;
+                break;
+            default:
+                if (!inWord) {
+                    inWord = true;
+                    wordStart = offset + static_cast<std::uint64_t>(p - from);
+                }
+            }
+        }
     }
-    // Only ever compared with the end, which is the default iterator.
-    bool operator==(const TrackedIterator& other) const { return AtEnd() == other.AtEnd(); }
-    bool operator!=(const TrackedIterator& other) const { return !(*this == other); }
+};
+
+// The text handed to the parser as a stream buffer, read from the source in large pieces,
+// so the parser takes each character inline and calls back only once a piece. The
+// parser's events tell only what was read, not where, so the places of the messages are
+// worked out from the bytes, but only as far as a message needs them: the bytes since the
+// latest event that ended cleanly (a string, key or bracket), and once a piece, before it
+// is read over, its lines and whatever still open began in it.
+class JsonInput : public std::streambuf {
+public:
+    JsonInput(ByteSource& source, const std::string& fileName) : m_source(source), m_fileName(fileName) {
+        setg(m_buffer.get(), m_buffer.get(), m_buffer.get());
+    }
+
+    bool Ended() const { return m_ended; }
+
+    // After an event that ended cleanly: no string or word is open.
+    void MarkClean() { m_clean = gptr(); }
+    // The '{' read last starts an event; its place is kept until the next.
+    void PinEventStart() {
+        m_eventStart = Offset(gptr()) - 1;
+        m_eventStartPlace.reset();
+    }
+
+    // The character read last, where a bracket, brace or the parser's error points.
+    Place Last() const {
+        if (gptr() == eback()) return m_counted.Last();
+        PlaceCounter counter = m_counted;
+        counter.Run(eback(), gptr());
+        return counter.Last();
+    }
+    // Where the next character would be, for an error at the end of the text.
+    Place Next() const {
+        PlaceCounter counter = m_counted;
+        counter.Run(eback(), gptr());
+        return counter.Next();
+    }
+    Place StringStart() const {
+        const TokenStarts starts = StartsNow();
+        return starts.stringStart < m_base ? *m_stringStartPlace : PlaceOf(starts.stringStart);
+    }
+    Place WordStart() const {
+        const TokenStarts starts = StartsNow();
+        return starts.wordStart < m_base ? *m_wordStartPlace : PlaceOf(starts.wordStart);
+    }
+    Place EventStart() const { return m_eventStart < m_base ? *m_eventStartPlace : PlaceOf(m_eventStart); }
+
+protected:
+    int_type underflow() override { return Refill() ? traits_type::to_int_type(*gptr()) : traits_type::eof(); }
 
 private:
-    bool AtEnd() const { return m_input == nullptr || m_input->AtEnd(); }
-    TrackedInput* m_input = nullptr;
+    std::uint64_t Offset(const char* p) const { return m_base + static_cast<std::uint64_t>(p - eback()); }
+
+    // The string and word state at the current position.
+    TokenStarts StartsNow() const {
+        TokenStarts starts = m_startsAtBuffer;
+        const char* from = eback();
+        if (m_clean != nullptr) {
+            starts = TokenStarts{};
+            from = m_clean;
+        }
+        starts.Run(from, gptr(), Offset(from));
+        return starts;
+    }
+    // A place in the piece held now.
+    Place PlaceOf(std::uint64_t offset) const {
+        PlaceCounter counter = m_counted;
+        counter.Run(eback(), eback() + (offset - m_base) + 1);
+        return counter.Last();
+    }
+
+    bool Refill() {
+        if (m_ended) return false;
+        char* const start = m_buffer.get();
+        if (egptr() != start) {
+            // Before the piece is read over: the places of the starts that lie in it and
+            // may still be asked for, then its lines.
+            m_startsAtBuffer = StartsNow();
+            const auto keep = [&](std::uint64_t offset, bool open, std::optional<Place>& place) {
+                if (open && offset >= m_base) place = PlaceOf(offset);
+            };
+            keep(m_startsAtBuffer.stringStart, m_startsAtBuffer.inString, m_stringStartPlace);
+            keep(m_startsAtBuffer.wordStart, m_startsAtBuffer.inWord, m_wordStartPlace);
+            keep(m_eventStart, m_eventStart != kNoEvent, m_eventStartPlace);
+            m_counted.Run(start, egptr());
+            m_base += static_cast<std::uint64_t>(egptr() - start);
+        }
+        m_clean = nullptr;
+        std::size_t got = 0;
+        if (!m_source.Read(reinterpret_cast<std::uint8_t*>(m_buffer.get()), kChunk, got)) {
+            throw ToolError("cannot read " + m_fileName);
+        }
+        setg(start, start, start + got);
+        if (got == 0) m_ended = true;
+        return got > 0;
+    }
+
+    static constexpr std::size_t kChunk = 1 << 16;
+    static constexpr std::uint64_t kNoEvent = ~std::uint64_t{0};
+    ByteSource& m_source;
+    const std::string& m_fileName;
+    std::unique_ptr<char[]> m_buffer{new char[kChunk]};
+    bool m_ended = false;
+    std::uint64_t m_base = 0;           // the offset of the piece held now
+    PlaceCounter m_counted;             // the lines of the pieces before it
+    TokenStarts m_startsAtBuffer;       // the string and word state where it begins
+    const char* m_clean = nullptr;      // where the latest clean event left it, in this piece
+    std::optional<Place> m_stringStartPlace;
+    std::optional<Place> m_wordStartPlace;
+    std::uint64_t m_eventStart = kNoEvent;
+    std::optional<Place> m_eventStartPlace;
 };
 
 enum class EventField { Time, X, Y, Action, Count };
@@ -153,32 +216,31 @@ constexpr std::string_view kFieldNames[] = {"time", "x", "y", "action"};
 // Builds the list from the parser's events, failing at the first thing out of place.
 class ScriptsBuilder : public nlohmann::json_sax<nlohmann::json> {
 public:
-    ScriptsBuilder(TrackedInput& input, const std::string& fileName, ScriptList& scripts)
+    ScriptsBuilder(JsonInput& input, const std::string& fileName, ScriptList& scripts)
         : m_input(input), m_fileName(fileName), m_scripts(scripts) {}
 
     bool null() override { return Value(m_input.WordStart()); }
     bool boolean(bool) override { return Value(m_input.WordStart()); }
-    bool number_integer(number_integer_t value) override { return Number(value, m_input.WordStart()); }
+    bool number_integer(number_integer_t value) override { return Number(value); }
     bool number_unsigned(number_unsigned_t value) override {
         const auto limit = static_cast<number_unsigned_t>(std::numeric_limits<std::int64_t>::max());
         // Too large for any field; the range message says so.
-        return Number(value > limit ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(value),
-                      m_input.WordStart());
+        return Number(value > limit ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(value));
     }
     bool number_float(number_float_t, const string_t&) override {
         if (m_depth == 3) Fail(m_input.WordStart(), ExpectedForField());
         return Value(m_input.WordStart());
     }
     bool string(string_t& text) override {
-        const Place place = m_input.StringStart();
         if (m_depth == 3 && m_field == EventField::Action) {
             const std::optional<std::int32_t> action = ActionFromName(text);
-            if (!action) Fail(place, ExpectedForField());
+            if (!action) Fail(m_input.StringStart(), ExpectedForField());
             Store(*action);
+            m_input.MarkClean();
             return true;
         }
-        if (m_depth == 3) Fail(place, ExpectedForField());
-        return Value(place);
+        if (m_depth == 3) Fail(m_input.StringStart(), ExpectedForField());
+        return Value(m_input.StringStart());
     }
     bool binary(binary_t&) override { return Value(m_input.Last()); }
 
@@ -186,38 +248,44 @@ public:
         if (m_depth == 0 || m_depth == 1) {
             if (m_depth == 1) m_scripts.emplace_back();
             ++m_depth;
+            m_input.MarkClean();
             return true;
         }
         return Value(m_input.Last());
     }
     bool end_array() override {
         --m_depth;
+        m_input.MarkClean();
         return true;
     }
     bool start_object(std::size_t) override {
         if (m_depth != 2) return Value(m_input.Last());
-        m_eventStart = m_input.Last();
+        m_input.PinEventStart();
         m_seen = 0;
         ++m_depth;
+        m_input.MarkClean();
         return true;
     }
     bool key(string_t& name) override {
-        const Place place = m_input.StringStart();
         std::size_t index = 0;
         while (index < std::size(kFieldNames) && kFieldNames[index] != name) ++index;
-        if (index == std::size(kFieldNames)) Fail(place, "expected one of the fields \"time\", \"x\", \"y\", \"action\"");
-        if (m_seen & (1u << index)) Fail(place, "expected each field once; \"" + name + "\" is there twice");
+        if (index == std::size(kFieldNames)) {
+            Fail(m_input.StringStart(), "expected one of the fields \"time\", \"x\", \"y\", \"action\"");
+        }
+        if (m_seen & (1u << index)) Fail(m_input.StringStart(), "expected each field once; \"" + name + "\" is there twice");
         m_field = static_cast<EventField>(index);
+        m_input.MarkClean();
         return true;
     }
     bool end_object() override {
         for (std::size_t i = 0; i < std::size(kFieldNames); ++i) {
             if ((m_seen & (1u << i)) == 0) {
-                Fail(m_eventStart, "expected the field \"" + std::string(kFieldNames[i]) + "\" in this event");
+                Fail(m_input.EventStart(), "expected the field \"" + std::string(kFieldNames[i]) + "\" in this event");
             }
         }
         m_scripts.back().push_back(m_event);
         --m_depth;
+        m_input.MarkClean();
         return true;
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
@@ -255,10 +323,10 @@ private:
             Fail(place, ExpectedForField());
         }
     }
-    bool Number(std::int64_t value, Place place) {
-        if (m_depth != 3) return Value(place);
+    bool Number(std::int64_t value) {
+        if (m_depth != 3) return Value(m_input.WordStart());
         if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
-            Fail(place, ExpectedForField());
+            Fail(m_input.WordStart(), ExpectedForField());
         }
         Store(static_cast<std::int32_t>(value));
         return true;
@@ -273,11 +341,10 @@ private:
         m_seen |= 1u << static_cast<unsigned>(m_field);
     }
 
-    TrackedInput& m_input;
+    JsonInput& m_input;
     const std::string& m_fileName;
     ScriptList& m_scripts;
     int m_depth = 0;  // 1 in the list, 2 in a script, 3 in an event
-    Place m_eventStart;
     unsigned m_seen = 0;
     EventField m_field = EventField::Time;
     MouseEvent m_event{};
@@ -325,8 +392,9 @@ bool WriteJsonForm(const std::vector<NumberedScript>& scripts, ByteSink& sink) {
 
 ScriptList ReadJsonForm(ByteSource& source, const std::string& fileName) {
     ScriptList scripts;
-    auto input = std::make_unique<TrackedInput>(source, fileName);
-    ScriptsBuilder builder(*input, fileName, scripts);
-    nlohmann::json::sax_parse(TrackedIterator(input.get()), TrackedIterator(), &builder);
+    JsonInput input(source, fileName);
+    ScriptsBuilder builder(input, fileName, scripts);
+    std::istream stream(&input);
+    nlohmann::json::sax_parse(stream, &builder);
     return scripts;
 }

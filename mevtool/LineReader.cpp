@@ -1,10 +1,12 @@
 #include "mevtool/LineReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "mevtool/ToolError.h"
 
 namespace {
+// A read asks for at least this much, the pieces a plain read of the file would take.
 constexpr std::size_t kChunk = 1 << 16;
 }  // namespace
 
@@ -13,39 +15,51 @@ LineReader::LineReader(ByteSource& source, std::string fileName)
 
 bool LineReader::Refill() {
     if (m_ended) return false;
-    // What was handed out already goes, so the buffer holds at most a line and a chunk.
-    m_buffer.erase(0, m_pos);
+    // Only the unfinished line moves to the front, so the buffer holds at most a line and
+    // a chunk; a line longer than the room left doubles it.
+    const std::size_t kept = m_end - m_pos;
+    if (m_capacity - kept < kChunk) {
+        const std::size_t capacity = std::max(2 * kChunk, 2 * (kept + kChunk));
+        std::unique_ptr<char[]> larger(new char[capacity]);
+        if (kept > 0) std::memcpy(larger.get(), m_buffer.get() + m_pos, kept);
+        m_buffer = std::move(larger);
+        m_capacity = capacity;
+    } else if (kept > 0 && m_pos > 0) {
+        std::memmove(m_buffer.get(), m_buffer.get() + m_pos, kept);
+    }
     m_pos = 0;
-    const std::size_t kept = m_buffer.size();
-    m_buffer.resize(kept + kChunk);
+    m_end = kept;
     std::size_t got = 0;
-    if (!m_source.Read(reinterpret_cast<std::uint8_t*>(&m_buffer[kept]), kChunk, got)) {
+    if (!m_source.Read(reinterpret_cast<std::uint8_t*>(m_buffer.get() + kept), m_capacity - kept, got)) {
         throw ToolError("cannot read " + m_fileName);
     }
-    m_buffer.resize(kept + got);
+    m_end += got;
     if (got == 0) m_ended = true;
     return got > 0;
 }
 
 bool LineReader::Next(std::string_view& line) {
+    const char* data = m_buffer.get();
     std::size_t searchFrom = m_pos;
     for (;;) {
-        const char* start = m_buffer.data() + searchFrom;
-        const void* newline = std::memchr(start, '\n', m_buffer.size() - searchFrom);
+        const void* newline =
+            m_end > searchFrom ? std::memchr(data + searchFrom, '\n', m_end - searchFrom) : nullptr;
         if (newline != nullptr) {
-            const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(newline) - m_buffer.data());
-            line = std::string_view(m_buffer.data() + m_pos, end - m_pos);
+            const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(newline) - data);
+            line = std::string_view(data + m_pos, end - m_pos);
             m_pos = end + 1;
             break;
         }
-        const std::size_t scanned = m_buffer.size() - m_pos;
+        const std::size_t scanned = m_end - m_pos;
         if (!Refill()) {
-            if (m_pos == m_buffer.size()) return false;
+            if (m_pos == m_end) return false;
             // The last line may lack its end.
-            line = std::string_view(m_buffer.data() + m_pos, m_buffer.size() - m_pos);
-            m_pos = m_buffer.size();
+            data = m_buffer.get();
+            line = std::string_view(data + m_pos, m_end - m_pos);
+            m_pos = m_end;
             break;
         }
+        data = m_buffer.get();
         searchFrom = m_pos + scanned;
     }
     ++m_lineNumber;

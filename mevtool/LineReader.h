@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,15 @@ public:
     bool Next(std::string_view& line);
     std::uint64_t LineNumber() const { return m_lineNumber; }
 
+    // For a reader that takes well-formed lines straight from the buffer: the bytes read
+    // and not yet handed out (perhaps ending inside a line; nothing more is read), and the
+    // taking of the first `length` of them, `lines` whole lines with their ends.
+    std::string_view Unread() const { return std::string_view(m_buffer.get() + m_pos, m_end - m_pos); }
+    void TakeLines(std::size_t length, std::size_t lines) {
+        m_pos += length;
+        m_lineNumber += lines;
+    }
+
     // Throws the ToolError "FILE:LINE:COLUMN: expected ..." for the place `at` within the
     // current line (its end when `at` is line.end()). Columns count characters from 1.
     [[noreturn]] void Fail(std::string_view line, const char* at, const std::string& expected) const;
@@ -28,8 +38,12 @@ private:
 
     ByteSource& m_source;
     std::string m_fileName;
-    std::string m_buffer;
+    // Bytes [m_pos, m_end) are read and not yet handed out. The buffer is never cleared
+    // or filled in advance: the read itself is the only pass over new bytes.
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_capacity = 0;
     std::size_t m_pos = 0;
+    std::size_t m_end = 0;
     bool m_ended = false;
     std::uint64_t m_lineNumber = 0;
 };

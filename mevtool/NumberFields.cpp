@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "mevtool/ActionNames.h"
+#include "mevtool/LineReader.h"
 
 namespace {
 
@@ -13,6 +14,25 @@ std::optional<Number> ParseWhole(std::string_view field) {
     const auto [ptr, error] = std::from_chars(field.data(), end, value);
     if (error != std::errc() || ptr != end || field.empty()) return std::nullopt;
     return value;
+}
+
+// The words of the messages that say what was expected, by field.
+constexpr const char* kExpected[kEventFieldCount] = {
+    "expected a time in ms, a whole number from -2147483648 to 2147483647",
+    "expected x, a whole number from -2147483648 to 2147483647",
+    "expected y, a whole number from -2147483648 to 2147483647",
+    ("expected an action: move, left-down, left-up, right-down, right-up or a whole number from "
+     "-2147483648 to 2147483647"),
+};
+
+bool StartsNumber(char c) { return c == '-' || (c >= '0' && c <= '9'); }
+
+// A number directly followed by `after`, from `p`; `p` then points past `after`.
+bool TakeNumber(const char*& p, const char* end, char after, std::int32_t& value) {
+    const auto [next, error] = std::from_chars(p, end, value);
+    if (error != std::errc() || next == end || *next != after) return false;
+    p = next + 1;
+    return true;
 }
 
 }  // namespace
@@ -26,6 +46,69 @@ std::optional<std::uint64_t> ParseScriptNumber(std::string_view field) {
 }
 
 std::optional<std::int32_t> ParseAction(std::string_view field) {
-    if (const std::optional<std::int32_t> named = ActionFromName(field)) return named;
-    return ParseInt32(field);
+    // A name never starts like a number, so each field is tried one way only.
+    if (!field.empty() && StartsNumber(field.front())) return ParseInt32(field);
+    return ActionFromName(field);
+}
+
+MouseEvent ReadEventFields(const LineReader& reader, std::string_view line, const LineField* fields,
+                           std::size_t present, const char* missing) {
+    std::int32_t values[kEventFieldCount] = {};
+    for (std::size_t i = 0; i < kEventFieldCount; ++i) {
+        if (i >= present) reader.Fail(line, line.data() + line.size(), missing != nullptr ? missing : kExpected[i]);
+        const std::optional<std::int32_t> value =
+            i + 1 == kEventFieldCount ? ParseAction(fields[i].text) : ParseInt32(fields[i].text);
+        if (!value) reader.Fail(line, fields[i].start, kExpected[i]);
+        values[i] = *value;
+    }
+    return MouseEvent{values[0], values[1], values[2], values[3]};
+}
+
+std::size_t ReadWrittenEvents(std::string_view text, std::string_view prefix, char separator,
+                              std::vector<MouseEvent>& events, std::size_t& length) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    std::size_t lines = 0;
+    for (;;) {
+        const char* const lineStart = p;
+        MouseEvent event{};
+        if (static_cast<std::size_t>(end - p) < prefix.size()) break;
+        // A few characters at most: compared here rather than through a library call.
+        std::size_t same = 0;
+        while (same < prefix.size() && p[same] == prefix[same]) ++same;
+        if (same < prefix.size()) break;
+        p += prefix.size();
+        if (!TakeNumber(p, end, separator, event.time) || !TakeNumber(p, end, separator, event.x) ||
+            !TakeNumber(p, end, separator, event.y) || p == end) {
+            p = lineStart;
+            break;
+        }
+        if (StartsNumber(*p)) {
+            const auto [next, error] = std::from_chars(p, end, event.action);
+            if (error != std::errc()) {
+                p = lineStart;
+                break;
+            }
+            p = next;
+        } else {
+            std::size_t nameLength = 0;
+            const std::optional<std::int32_t> named = ActionNamedAt(p, end, nameLength);
+            if (!named) {
+                p = lineStart;
+                break;
+            }
+            event.action = *named;
+            p += nameLength;
+        }
+        if (p < end && *p == '\r') ++p;
+        if (p == end || *p != '\n') {
+            p = lineStart;
+            break;
+        }
+        ++p;
+        events.push_back(event);
+        ++lines;
+    }
+    length = static_cast<std::size_t>(p - text.data());
+    return lines;
 }

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
+
+#include "model/MouseEvent.h"
+
+class LineReader;
 
 // Whole numbers of the text forms, read with std::from_chars: the whole field must be the
 // number, in decimal, with an optional '-' and no '+'.
@@ -12,11 +18,28 @@ std::optional<std::uint64_t> ParseScriptNumber(std::string_view field);
 // An action: one of the five names or any 32-bit value as its number.
 std::optional<std::int32_t> ParseAction(std::string_view field);
 
-// The words of the messages that say what was expected.
-inline constexpr const char kExpectedTime[] =
-    "expected a time in ms, a whole number from -2147483648 to 2147483647";
-inline constexpr const char kExpectedX[] = "expected x, a whole number from -2147483648 to 2147483647";
-inline constexpr const char kExpectedY[] = "expected y, a whole number from -2147483648 to 2147483647";
-inline constexpr const char kExpectedAction[] =
-    "expected an action: move, left-down, left-up, right-down, right-up or a whole number from "
-    "-2147483648 to 2147483647";
+// One field of a line as a form splits it: its text without separators, quotes or
+// blanks, and where it begins, for messages.
+struct LineField {
+    std::string_view text;
+    const char* start = nullptr;
+};
+
+// The four fields of an event, in their order in every line form.
+constexpr std::size_t kEventFieldCount = 4;
+
+// Reads time, x, y and action from `fields`, the first `present` of the four that the
+// line has. The first field that is not its value fails through `reader` at its start,
+// saying what was expected; a missing one fails at the end of the line, saying `missing`
+// when given and what that field expects otherwise.
+MouseEvent ReadEventFields(const LineReader& reader, std::string_view line, const LineField* fields,
+                           std::size_t present, const char* missing = nullptr);
+
+// The lines at the start of `text` that have the one shape the forms write: `prefix`, then
+// time, x, y and action, each number or name directly followed by `separator` but the
+// last, which ends the line with "\n" or "\r\n". Appends their events to `events` and
+// returns how many lines there were, `length` their bytes; stops at the first line of
+// another shape, or not ended within `text`, for ReadEventFields to read it or say what is
+// wrong. Takes no line that ReadEventFields would read otherwise.
+std::size_t ReadWrittenEvents(std::string_view text, std::string_view prefix, char separator,
+                              std::vector<MouseEvent>& events, std::size_t& length);

@@ -61,7 +61,17 @@ ScriptList ReadTextForm(ByteSource& source, const std::string& fileName) {
     ScriptList scripts;
     std::uint64_t lastNumber = 0;
     std::string_view line;
-    while (reader.Next(line)) {
+    for (;;) {
+        // Lines as the writer above writes them go the short way; any other line, and the
+        // line a read has cut, goes through the checks below.
+        if (!scripts.empty()) {
+            std::size_t length = 0;
+            if (const std::size_t lines = ReadWrittenEvents(reader.Unread(), {}, ' ', scripts.back(), length)) {
+                reader.TakeLines(length, lines);
+                continue;
+            }
+        }
+        if (!reader.Next(line)) break;
         Words words(line);
         const char* start = nullptr;
         const std::string_view first = words.Next(start);
@@ -86,20 +96,16 @@ ScriptList ReadTextForm(ByteSource& source, const std::string& fileName) {
             scripts.emplace_back();
             lastNumber = 1;
         }
-        MouseEvent event{};
-        const std::optional<std::int32_t> time = ParseInt32(first);
-        if (!time) reader.Fail(line, start, kExpectedTime);
-        const std::optional<std::int32_t> x = ParseInt32(words.Next(start));
-        if (!x) reader.Fail(line, start, kExpectedX);
-        const std::optional<std::int32_t> y = ParseInt32(words.Next(start));
-        if (!y) reader.Fail(line, start, kExpectedY);
-        const std::optional<std::int32_t> action = ParseAction(words.Next(start));
-        if (!action) reader.Fail(line, start, kExpectedAction);
+        LineField fields[kEventFieldCount];
+        fields[0] = LineField{first, start};
+        std::size_t present = 1;
+        while (present < kEventFieldCount) {
+            const std::string_view word = words.Next(start);
+            if (word.empty()) break;
+            fields[present++] = LineField{word, start};
+        }
+        const MouseEvent event = ReadEventFields(reader, line, fields, present);
         if (!words.Next(start).empty()) reader.Fail(line, start, "expected the end of the line");
-        event.time = *time;
-        event.x = *x;
-        event.y = *y;
-        event.action = *action;
         scripts.back().push_back(event);
     }
     return scripts;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
 #include "MemoryStreams.h"
 #include "ToolTestFiles.h"
 
@@ -36,55 +37,75 @@ std::string Substitute(std::string text, const TempFolder& folder, const std::st
 
 const std::string kOneScriptMev = AsText(LittleEndianWords({1, 1, 0, 1, 2, 0}));
 
+// The arguments that import the input, read as `form`, to the output.
+std::vector<std::string> ImportAs(const char* form) { return {"import", "{in}", "--format", form, "-o", "{out}"}; }
+
 const BadInput kBadInputs[] = {
-    {"text: a time that is not a number", "in.txt", "script 1\n10 1 1 move\n1O 2 2 move\n",
-     {"import", "{in}", "--format", "text", "-o", "{out}"},
+    {"text: a time that is not a number", "in.txt", "script 1\n10 1 1 move\n1O 2 2 move\n", ImportAs("text"),
      "{in}:3:1: expected a time in ms, a whole number from -2147483648 to 2147483647\n"},
-    {"text: x beyond 32 bits", "in.txt", "0 2147483648 1 move\n",
-     {"import", "{in}", "--format", "text", "-o", "{out}"},
+    {"text: x beyond 32 bits", "in.txt", "0 2147483648 1 move\n", ImportAs("text"),
      "{in}:1:3: expected x, a whole number from -2147483648 to 2147483647\n"},
-    {"text: a missing y, after a comment and a tab", "in.txt", "# größe\n\t5 6\n",
-     {"import", "{in}", "--format", "text", "-o", "{out}"},
+    {"text: a missing y, after a comment and a tab", "in.txt", "# größe\n\t5 6\n", ImportAs("text"),
      "{in}:2:5: expected y, a whole number from -2147483648 to 2147483647\n"},
-    {"text: an unknown action name", "in.txt", "script 1\n0 1 1 middle-down\n",
-     {"import", "{in}", "--format", "text", "-o", "{out}"},
+    {"text: an unknown action name", "in.txt", "script 1\n0 1 1 middle-down\n", ImportAs("text"),
      "{in}:2:7: expected an action: move, left-down, left-up, right-down, right-up or a whole number from "
      "-2147483648 to 2147483647\n"},
-    {"text: more than four fields", "in.txt", "0 1 1 move 5\n",
-     {"import", "{in}", "--format", "text", "-o", "{out}"}, "{in}:1:12: expected the end of the line\n"},
-    {"text: script numbers that do not increase", "in.txt", "script 2\nscript 2\n",
-     {"import", "{in}", "--format", "text", "-o", "{out}"}, "{in}:2:8: expected a script number above 2\n"},
-    {"csv: a wrong header", "in.csv", "script;time;x;y;action\n1;0;0;0;move\n",
-     {"import", "{in}", "--format", "csv", "-o", "{out}"},
+    {"text: more than four fields", "in.txt", "0 1 1 move 5\n", ImportAs("text"),
+     "{in}:1:12: expected the end of the line\n"},
+    {"text: more than four fields after a written line", "in.txt", "script 1\n0 1 1 move\n0 1 1 move 5\n",
+     {"import", "{in}", "--format", "text", "-o", "{out}"}, "{in}:3:12: expected the end of the line\n"},
+    {"text: script numbers that do not increase", "in.txt", "script 2\nscript 2\n", ImportAs("text"),
+     "{in}:2:8: expected a script number above 2\n"},
+    {"csv: a wrong header", "in.csv", "script;time;x;y;action\n1;0;0;0;move\n", ImportAs("csv"),
      "{in}:1:1: expected the header row script,time,x,y,action\n"},
-    {"csv: an empty file", "in.csv", "", {"import", "{in}", "--format", "csv", "-o", "{out}"},
+    {"csv: an empty file", "in.csv", "", ImportAs("csv"),
      "{in}:1:1: expected the header row script,time,x,y,action\n"},
-    {"csv: a short row", "in.csv", "script,time,x,y,action\n1,0,5,6\n",
-     {"import", "{in}", "--format", "csv", "-o", "{out}"},
+    {"csv: a short row", "in.csv", "script,time,x,y,action\n1,0,5,6\n", ImportAs("csv"),
      "{in}:2:8: expected five fields: script,time,x,y,action\n"},
-    {"csv: rows of a script apart", "in.csv", "script,time,x,y,action\n2,0,0,0,move\n1,0,0,0,move\n",
+    {"csv: a sixth field after a written row", "in.csv", "script,time,x,y,action\n1,0,0,0,move\n1,0,0,0,move,5\n",
      {"import", "{in}", "--format", "csv", "-o", "{out}"},
+     "{in}:3:14: expected the end of the row after the five fields script,time,x,y,action\n"},
+    {"csv: rows of a script apart", "in.csv", "script,time,x,y,action\n2,0,0,0,move\n1,0,0,0,move\n", ImportAs("csv"),
      "{in}:3:1: expected a script number of 2 or above (the rows of a script stay together)\n"},
-    {"csv: an unclosed quote", "in.csv", "script,time,x,y,action\n1,\"0,0,0,move\n",
-     {"import", "{in}", "--format", "csv", "-o", "{out}"}, "{in}:2:14: expected a closing quote\n"},
-    {"json: not a list", "in.json", "{\"time\": 0}", {"import", "{in}", "--format", "json", "-o", "{out}"},
+    {"csv: an unclosed quote", "in.csv", "script,time,x,y,action\n1,\"0,0,0,move\n", ImportAs("csv"),
+     "{in}:2:14: expected a closing quote\n"},
+    {"json: not a list", "in.json", "{\"time\": 0}", ImportAs("json"),
      "{in}:1:1: expected a list of scripts: [ ... ]\n"},
     {"json: a missing field", "in.json", "[\n  [\n    {\"time\": 0, \"x\": 1, \"action\": \"move\"}\n  ]\n]\n",
-     {"import", "{in}", "--format", "json", "-o", "{out}"}, "{in}:3:5: expected the field \"y\" in this event\n"},
-    {"json: an unknown field", "in.json", "[[{\"time\": 0, \"x\": 1, \"z\": 2}]]",
-     {"import", "{in}", "--format", "json", "-o", "{out}"},
+     ImportAs("json"), "{in}:3:5: expected the field \"y\" in this event\n"},
+    {"json: an unknown field", "in.json", "[[{\"time\": 0, \"x\": 1, \"z\": 2}]]", ImportAs("json"),
      "{in}:1:23: expected one of the fields \"time\", \"x\", \"y\", \"action\"\n"},
-    {"json: a fraction", "in.json", "[[{\"time\": 0.5, \"x\": 1, \"y\": 2, \"action\": 0}]]",
-     {"import", "{in}", "--format", "json", "-o", "{out}"},
+    {"json: a fraction", "in.json", "[[{\"time\": 0.5, \"x\": 1, \"y\": 2, \"action\": 0}]]", ImportAs("json"),
      "{in}:1:12: expected a whole number from -2147483648 to 2147483647 for \"time\"\n"},
-    {"json: a syntax error", "in.json", "[[{\"time\": 0,}]]", {"import", "{in}", "--format", "json", "-o", "{out}"},
+    {"json: a syntax error", "in.json", "[[{\"time\": 0,}]]", ImportAs("json"),
      "{in}:1:14: syntax error while parsing object key - unexpected '}'; expected string literal\n"},
     {"json: an unclosed string, its columns counting characters", "in.json", "[[], \"\xC3\xA4\xC3\xA4",
-     {"import", "{in}", "--format", "json", "-o", "{out}"},
+     ImportAs("json"),
      "{in}:1:9: syntax error while parsing value - invalid string: missing closing quote; last read: "
      "'\"\xC3\xA4\xC3\xA4'\n"},
-    {"json: the text ends early", "in.json", "[[\n", {"import", "{in}", "--format", "json", "-o", "{out}"},
+    {"json: the text ends early", "in.json", "[[\n", ImportAs("json"),
      "{in}:2:1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal\n"},
+    // Places in texts longer than one read of 65,536 bytes, with what they point at cut by it.
+    {"json: an event that a read cuts, missing a field", "in.json",
+     "[[" + std::string(65530, ' ') + "{\"time\": 0, \"x\": 1, \"action\": \"move\"}]]",
+     {"import", "{in}", "--format", "json", "-o", "{out}"}, "{in}:1:65533: expected the field \"y\" in this event\n"},
+    {"json: an unknown field whose name a read cuts", "in.json", "[[{" + std::string(65532, ' ') + "\"zz\": 0}]]",
+     {"import", "{in}", "--format", "json", "-o", "{out}"},
+     "{in}:1:65536: expected one of the fields \"time\", \"x\", \"y\", \"action\"\n"},
+    {"json: a number beyond 32 bits that a read cuts", "in.json",
+     "[[{\"time\": " + std::string(65523, ' ') + "-2147483649}]]", {"import", "{in}", "--format", "json", "-o", "{out}"},
+     "{in}:1:65535: expected a whole number from -2147483648 to 2147483647 for \"time\"\n"},
+    {"json: a fraction after 70,000 lines", "in.json", "[[\n" + std::string(70000, '\n') + "{\"time\": 1.5}]]",
+     {"import", "{in}", "--format", "json", "-o", "{out}"},
+     "{in}:70002:10: expected a whole number from -2147483648 to 2147483647 for \"time\"\n"},
+    {"text: a bad time after a long run of written lines", "in.txt",
+     [] {
+         std::string text = "script 1\n";
+         for (int i = 0; i < 9000; ++i) text += "100 -200 300 move\n";
+         return text + "1 2 3 move\n-x 2 3 move\n";
+     }(),
+     {"import", "{in}", "--format", "text", "-o", "{out}"},
+     "{in}:9003:1: expected a time in ms, a whole number from -2147483648 to 2147483647\n"},
     {"an input that is not there", "", "", {"import", "{dir}/missing.txt", "--format", "text", "-o", "{out}"},
      "cannot open {dir}/missing.txt: No such file or directory\n"},
     {"a folder as input", "", "", {"show", "{dir}"}, "cannot open {dir}: Is a directory\n"},
@@ -126,14 +147,7 @@ TEST_P(BadInputs, GetTheirMessageAndStatusTwoAndLeaveTheOutputAsItWas) {
     EXPECT_EQ(folder.Names(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, BadInputs, ::testing::ValuesIn(kBadInputs),
-                         [](const ::testing::TestParamInfo<BadInput>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c != '\0'; ++c) {
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Classes, BadInputs, ::testing::ValuesIn(kBadInputs), NameFromDescription());
 
 TEST(OutputSafety, WritingOntoTheInputIsRefusedUnlessInPlaceIsGiven) {
     TempFolder folder;

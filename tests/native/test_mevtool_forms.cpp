@@ -210,11 +210,26 @@ const LenientInput kLenientInputs[] = {
      {{{1, 1, 1, 0}}}},
     {"json with numbers for actions and fields in any order", 2,
      "[[{\"action\": 2, \"y\": -1, \"x\": 0, \"time\": 9}], [ ]]", {{{9, 0, -1, 2}}, {}}},
+    // Lines near the written shape that only the full checks take.
+    {"text with leading zeros, a trailing blank, tabs and a CRLF after written lines", 0,
+     "script 1\n1 2 3 move\n007 -0 5 move \n8\t9 10 left-up\r\n11 12 13 right-down\n", {{{1, 2, 3, 0}, {7, 0, 5, 0}, {8, 9, 10, 4}, {11, 12, 13, 8}}}},
+    {"csv with a script number written another way among written rows", 1,
+     "script,time,x,y,action\n1,1,2,3,move\n01,4,5,6,right-down\n1,7,8,9,16\n2,10,11,12,left-down\n",
+     {{{1, 2, 3, 0}, {4, 5, 6, 8}, {7, 8, 9, 16}}, {{10, 11, 12, 2}}}},
+    // Lines longer than a read of the file.
+    {"text with a comment longer than the reader's buffer", 0,
+     "# " + std::string(200000, 'x') + "\n1 2 3 move\n", {{{1, 2, 3, 0}}}},
+    {"csv with blanks before a field longer than the reader's buffer", 1,
+     "script,time,x,y,action\n1," + std::string(150000, ' ') + "5,6,7,move\r\n1,8,9,10,move\n", {{{5, 6, 7, 0}, {8, 9, 10, 0}}}},
 };
 
 TEST(LenientInput, ReadersTakeWhatPeopleAndProgramsWrite) {
+    // Whole, and in small pieces, so a CRLF, a byte order mark or a long line is cut by reads.
     for (const LenientInput& input : kLenientInputs) {
-        EXPECT_EQ(MevOf(Import(kForms[input.form], input.text)), MevOf(input.expected)) << input.name;
+        for (std::size_t chunk : {std::size_t{1} << 20, std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
+            EXPECT_EQ(MevOf(Import(kForms[input.form], input.text, chunk)), MevOf(input.expected))
+                << input.name << " in pieces of " << chunk;
+        }
     }
 }
 

@@ -5,14 +5,11 @@
 //   file_bench --workdir DIR [--out FIGURES.tsv] [--rounds N]
 //   file_bench --measure-load FILE WARMUP_FILE     (the child; prints one line)
 
-#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,12 +20,11 @@
 #include <utility>
 #include <vector>
 
+#include "bench/Measurement.h"
 #include "model/Archive.h"
 #include "model/MevFormat.h"
 #include "model/MouseEvent.h"
 #include "model/StdioBytes.h"
-
-extern char** environ;
 
 namespace {
 
@@ -186,59 +182,6 @@ Bytes Words(std::initializer_list<std::uint32_t> words) {
     return bytes;
 }
 
-double Seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(end - start).count();
-}
-
-struct Timing {
-    double wall = 0;
-    double cpu = 0;
-};
-
-double CpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// Wall time is what a user waits; CPU time is less disturbed when other work shares
-// the machine, so both are kept.
-Timing Measure(const std::function<void()>& work) {
-    const double cpuStart = CpuSeconds();
-    Timing timing;
-    timing.wall = Seconds(work);
-    timing.cpu = CpuSeconds() - cpuStart;
-    return timing;
-}
-
-struct Series {
-    std::vector<double> wall;
-    std::vector<double> cpu;
-    void Add(const Timing& timing) {
-        wall.push_back(timing.wall);
-        cpu.push_back(timing.cpu);
-    }
-};
-
-// Codec against plain I/O round by round, so a slow spell of the machine hits both
-// sides of a ratio rather than one median.
-std::vector<double> PairedRatios(const std::vector<double>& plain, const std::vector<double>& codec) {
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < plain.size(); ++i) {
-        ratios.push_back(plain[i] / codec[i]);
-    }
-    return ratios;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 // The child side. Linux keeps the peak resident size per address space (VmHWM) and
 // lets a process reset it to the current size, which makes the peak of one call
 // measurable on its own.
@@ -348,18 +291,10 @@ LoadMemory RunLoadChild(const std::string& self, const std::string& path,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    std::vector<std::string> args = {self, "--measure-load", path, warmupPath};
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned =
-        posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), environ);
+    const pid_t child = StartProcess({self, "--measure-load", path, warmupPath}, &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
-    if (spawned != 0) {
+    if (child < 0) {
         Fail("cannot start " + self);
     }
     std::string output;
@@ -396,16 +331,6 @@ const char* ResultName(int result) {
     return "?";
 }
 
-struct Figures {
-    std::vector<std::pair<std::string, std::string>> rows;
-    void Add(const std::string& key, double value, const char* format = "%.3f") {
-        char text[64];
-        std::snprintf(text, sizeof text, format, value);
-        rows.emplace_back(key, text);
-    }
-    void Add(const std::string& key, const std::string& value) { rows.emplace_back(key, value); }
-};
-
 // A file whose counts promise far more than its bytes hold.
 struct Claim {
     const char* key;
@@ -418,11 +343,8 @@ struct Claim {
 // closes the file, and every result is checked outside the timing.
 void MeasureSpeed(const ScriptList& scripts, const Bytes& image, const std::string& path,
                   int rounds, Figures& figures) {
-    // Keep freed memory in the heap, so every timed load and build after the first
-    // meets resident pages: these rows then compare the code, not how fast the kernel
-    // hands out fresh pages. A load in a fresh process is timed in the memory table.
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // A load in a fresh process is timed in the memory table.
+    KeepFreedMemory();
     const double megabytes = static_cast<double>(image.size()) / kMegabyte;
     Bytes readBuffer(image.size() + kChunk, 1);
     Series save, plainWrite, load, plainRead, build;
@@ -673,11 +595,9 @@ int main(int argc, char** argv) {
         Usage();
     }
     // The children are this same program, started afresh so they inherit no heap.
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) {
+    const std::string self = OwnPath();
+    if (self.empty()) {
         Fail("cannot find this program's own path");
     }
-    self[length] = '\0';
     return RunBenchmark(self, workdir, out, rounds);
 }

@@ -1,7 +1,9 @@
 // Speed of mevtool's text, CSV and JSON forms for a list of 1,000,000 events, each next to
 // plain stdio writing or reading the same bytes in the same run, and the peak memory of the
 // real `mevtool import` and `mevtool export` of that list, each in a process of its own, next
-// to the same command on a one-event file.
+// to the same command on a one-event file. For JSON also nlohmann-json's event parser alone
+// over the text in memory, with a handler that does nothing: the floor the library sets for
+// any import through it.
 //
 //   text_bench --workdir DIR --mevtool PATH [--out FIGURES.tsv] [--rounds N]
 //   text_bench --launch COMMAND...     (the launcher of one measured command; prints one line)
@@ -11,7 +13,6 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,9 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "bench/Measurement.h"
 #include "mevtool/CsvFormat.h"
 #include "mevtool/JsonFormat.h"
 #include "mevtool/NumberedScripts.h"
@@ -35,8 +39,6 @@
 #include "model/MevFormat.h"
 #include "model/MouseEvent.h"
 #include "model/StdioBytes.h"
-
-extern char** environ;
 
 namespace {
 
@@ -183,64 +185,59 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
     if (!out) Fail("cannot write " + path);
 }
 
-struct Timing {
-    double wall = 0;
-    double cpu = 0;
+// A parser over the JSON text in memory that does nothing with what it reads: the least
+// time nlohmann-json's event parser needs for the text, whatever is done with its events.
+class IgnoringHandler : public nlohmann::json_sax<nlohmann::json> {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 };
 
-double CpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// Wall time is what a user waits; CPU time is less disturbed by other work on the machine.
-Timing Measure(const std::function<void()>& work) {
-    const double cpuStart = CpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    const auto end = std::chrono::steady_clock::now();
-    return Timing{std::chrono::duration<double>(end - start).count(), CpuSeconds() - cpuStart};
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-// The form against plain stdio round by round: a slow spell of the machine then hits both
-// sides of one ratio.
-struct Pair {
-    std::vector<Timing> form;
-    std::vector<Timing> plain;
-
-    double Ratio(double Timing::*which) const {
-        std::vector<double> ratios;
-        for (std::size_t i = 0; i < form.size(); ++i) ratios.push_back(plain[i].*which / form[i].*which);
-        return Median(ratios);
-    }
-    double Lowest() const {
-        double lowest = 1e300;
-        for (std::size_t i = 0; i < form.size(); ++i) lowest = std::min(lowest, plain[i].wall / form[i].wall);
-        return lowest;
-    }
-    double MedianOf(double Timing::*which, bool ofForm) const {
-        std::vector<double> values;
-        for (const Timing& timing : ofForm ? form : plain) values.push_back(timing.*which);
-        return Median(values);
-    }
+struct Row {
+    const char* what;
+    std::string name;
+    const Series* measured;
+    const Series* plain;
+    double goal;  // 0: none, the row is a reference
 };
 
-struct Figures {
-    std::vector<std::pair<std::string, std::string>> rows;
-    void Add(const std::string& key, double value, const char* format = "%.3f") {
-        char text[64];
-        std::snprintf(text, sizeof text, format, value);
-        rows.emplace_back(key, text);
+void AddRow(const char* form, const Row& row, double megabytes, Figures& figures, bool& goalsMet) {
+    const std::vector<double> wall = PairedRatios(row.plain->wall, row.measured->wall);
+    const std::vector<double> cpu = PairedRatios(row.plain->cpu, row.measured->cpu);
+    const double measuredMs = Median(row.measured->wall) * 1e3;
+    const double plainMs = Median(row.plain->wall) * 1e3;
+    const double ratio = Median(wall);
+    const double lowest = *std::min_element(wall.begin(), wall.end());
+    const double cpuRatio = Median(cpu);
+    const bool met = row.goal == 0 || ratio >= row.goal;
+    goalsMet = goalsMet && met;
+    std::printf("  %-5s %-12s %9.1f ms %7.1f MB/s | plain %8.1f ms | ratio %6.3f (lowest %5.3f, CPU %5.3f)", form,
+                row.what, measuredMs, megabytes / (measuredMs / 1e3), plainMs, ratio, lowest, cpuRatio);
+    if (row.goal == 0) {
+        std::printf(" reference\n");
+    } else {
+        std::printf(" goal %.2f %s\n", row.goal, met ? "met" : "NOT MET");
     }
-    void Add(const std::string& key, const std::string& value) { rows.emplace_back(key, value); }
-};
+    const std::string key = std::string(form) + "_" + row.name;
+    figures.Add(key + "_ms", measuredMs);
+    figures.Add(key + "_cpu_ms", Median(row.measured->cpu) * 1e3);
+    figures.Add(key + "_plain_ms", plainMs);
+    figures.Add(key + "_speed_ratio", ratio);
+    figures.Add(key + "_speed_ratio_lowest_round", lowest);
+    figures.Add(key + "_cpu_speed_ratio", cpuRatio);
+    if (row.goal != 0) figures.Add(key + "_goal_met", met ? "yes" : "no");
+}
 
 void MeasureForm(const Form& form, const ScriptList& scripts, const std::string& workdir, int rounds,
                  Figures& figures, bool& goalsMet) {
@@ -252,9 +249,16 @@ void MeasureForm(const Form& form, const ScriptList& scripts, const std::string&
         StringSource source(text);
         if (form.read(source, "memory") != scripts) Fail(std::string(form.name) + " does not read back its own text");
     }
+    const bool json = std::string(form.name) == "json";
+    if (json) {
+        IgnoringHandler handler;
+        if (!nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &handler)) {
+            Fail("nlohmann-json does not parse the JSON text");
+        }
+    }
     const std::string path = workdir + "/events." + form.name;
     std::string buffer(text.size() + kChunk, '\1');
-    Pair exports, imports;
+    Series exportSeries, plainWrites, importSeries, plainReads, librarySeries, libraryPlainReads;
     for (int round = 0; round < rounds; ++round) {
         // Alternate which of each pair goes first, so neither always meets a cache the other
         // has just warmed. Every result is checked outside the timing.
@@ -263,49 +267,55 @@ void MeasureForm(const Form& form, const ScriptList& scripts, const std::string&
         for (int turn = 0; turn < 2; ++turn) {
             bool written = false;
             if ((turn == 0) == formFirst) {
-                exports.form.push_back(Measure([&] { written = ExportToFile(form, numbered, path); }));
+                exportSeries.Add(Measure([&] { written = ExportToFile(form, numbered, path); }));
             } else {
-                exports.plain.push_back(Measure([&] { written = PlainWrite(text, path); }));
+                plainWrites.Add(Measure([&] { written = PlainWrite(text, path); }));
             }
             if (!written || ReadWholeFile(path) != text) Fail("a write of " + where + " left other bytes");
         }
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn == 0) == formFirst) {
                 ScriptList imported;
-                imports.form.push_back(Measure([&] { imported = ImportFromFile(form, path); }));
+                importSeries.Add(Measure([&] { imported = ImportFromFile(form, path); }));
                 if (imported != scripts) Fail("the import of " + where + " gave another list");
             } else {
                 std::size_t got = 0;
-                imports.plain.push_back(Measure([&] { got = PlainRead(buffer, path); }));
+                plainReads.Add(Measure([&] { got = PlainRead(buffer, path); }));
+                if (got != text.size() || buffer.compare(0, got, text) != 0) Fail("the plain read of " + where + " failed");
+            }
+        }
+        if (!json) continue;
+        // The library's own floor for this text, against a plain read of its own.
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == formFirst) {
+                bool parsed = false;
+                librarySeries.Add(Measure([&] {
+                    IgnoringHandler handler;
+                    parsed = nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &handler);
+                }));
+                if (!parsed) Fail("nlohmann-json failed on the JSON text in " + where);
+            } else {
+                std::size_t got = 0;
+                libraryPlainReads.Add(Measure([&] { got = PlainRead(buffer, path); }));
                 if (got != text.size() || buffer.compare(0, got, text) != 0) Fail("the plain read of " + where + " failed");
             }
         }
     }
 
     const double megabytes = static_cast<double>(text.size()) / kMegabyte;
-    const std::string key = form.name;
-    figures.Add(key + "_bytes", static_cast<double>(text.size()), "%.0f");
-    const auto row = [&](const char* what, const std::string& name, const Pair& pair, double goal) {
-        const double formMs = pair.MedianOf(&Timing::wall, true) * 1e3;
-        const double plainMs = pair.MedianOf(&Timing::wall, false) * 1e3;
-        const double ratio = pair.Ratio(&Timing::wall);
-        const double cpuRatio = pair.Ratio(&Timing::cpu);
-        const bool met = ratio >= goal;
-        goalsMet = goalsMet && met;
-        std::printf("  %-5s %-7s %9.1f ms %7.1f MB/s | plain %8.1f ms | ratio %6.3f (lowest %5.3f, CPU %5.3f)"
-                    " goal %.2f %s\n",
-                    form.name, what, formMs, megabytes / (formMs / 1e3), plainMs, ratio, pair.Lowest(), cpuRatio,
-                    goal, met ? "met" : "NOT MET");
-        figures.Add(key + "_" + name + "_ms", formMs);
-        figures.Add(key + "_" + name + "_cpu_ms", pair.MedianOf(&Timing::cpu, true) * 1e3);
-        figures.Add(key + "_" + name + "_plain_ms", plainMs);
-        figures.Add(key + "_" + name + "_speed_ratio", ratio);
-        figures.Add(key + "_" + name + "_speed_ratio_lowest_round", pair.Lowest());
-        figures.Add(key + "_" + name + "_cpu_speed_ratio", cpuRatio);
-        figures.Add(key + "_" + name + "_goal_met", met ? "yes" : "no");
-    };
-    row("export", "export", exports, kExportGoal);
-    row("import", "import", imports, kImportGoal);
+    figures.Add(std::string(form.name) + "_bytes", static_cast<double>(text.size()), "%.0f");
+    AddRow(form.name, Row{"export", "export", &exportSeries, &plainWrites, kExportGoal}, megabytes, figures, goalsMet);
+    AddRow(form.name, Row{"import", "import", &importSeries, &plainReads, kImportGoal}, megabytes, figures, goalsMet);
+    if (json) {
+        AddRow(form.name, Row{"library only", "sax_parse_in_memory", &librarySeries, &libraryPlainReads, 0}, megabytes,
+               figures, goalsMet);
+        // How much of the library's floor the import reaches, in the same rounds.
+        const double share = Median(librarySeries.cpu) / Median(importSeries.cpu);
+        std::printf("  json  import CPU time / library-only CPU time: %.2f (the import's speed is %.3f of the "
+                    "library's floor)\n",
+                    1 / share, share);
+        figures.Add("json_import_share_of_library_floor_cpu", share);
+    }
 }
 
 // One run of the real command in a process of its own: its exit status, peak resident size
@@ -320,19 +330,14 @@ struct CommandRun {
 // started from (Linux folds the parent's peak in at the exec), so this runs in a small launcher
 // process, never in the benchmark itself with its lists of a million events.
 CommandRun SpawnAndWait(const std::vector<std::string>& words) {
-    std::vector<char*> argv;
-    std::vector<std::string> copy = words;
-    for (std::string& word : copy) argv.push_back(word.data());
-    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     CommandRun run;
     const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const pid_t child = StartProcess(words, &actions);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) Fail("cannot start " + words[0]);
+    if (child < 0) Fail("cannot start " + words[0]);
     int status = 0;
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child) Fail("lost the child " + words[0]);
@@ -349,27 +354,18 @@ int LaunchChild(const std::vector<std::string>& words) {
     return 0;
 }
 
-std::string SelfPath() {
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) Fail("cannot find this program's own path");
-    return std::string(self, static_cast<std::size_t>(length));
-}
-
 CommandRun RunCommand(const std::vector<std::string>& words) {
     const std::string resultPath = "/tmp/text_bench_launch." + std::to_string(getpid());
-    std::vector<std::string> launcher = {SelfPath(), "--launch"};
+    const std::string self = OwnPath();
+    if (self.empty()) Fail("cannot find this program's own path");
+    std::vector<std::string> launcher = {self, "--launch"};
     launcher.insert(launcher.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (std::string& word : launcher) argv.push_back(word.data());
-    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, resultPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const pid_t child = StartProcess(launcher, &actions);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) Fail("cannot start the launcher");
+    if (child < 0) Fail("cannot start the launcher");
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         Fail("the launcher failed for mevtool " + words[1]);
@@ -505,6 +501,7 @@ int main(int argc, char** argv) {
     }
     if (workdir.empty() || mevtool.empty() || rounds < 1) Usage();
 
+    KeepFreedMemory();
     const ScriptList scripts = MakeScripts();
     Figures figures;
     figures.Add("scripts", static_cast<double>(kScriptCount), "%.0f");

@@ -33,6 +33,9 @@
 #include <string>
 #include <vector>
 
+#include "Utf8Text.h"
+#include "WindowLookup.h"
+
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
 #endif
@@ -67,23 +70,6 @@ std::string Hex(const void* value) {
     char buffer[24];
     std::snprintf(buffer, sizeof buffer, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(value)));
     return buffer;
-}
-
-std::wstring Wide(const std::string& text) {
-    if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(size, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
-    return result;
-}
-
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string result(size, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size, nullptr, nullptr);
-    return result;
 }
 
 HWND ParseWindow(const std::string& text) { return reinterpret_cast<HWND>(std::strtoull(text.c_str(), nullptr, 0)); }
@@ -195,19 +181,6 @@ void Floor(int samples) {
     Reply("end");
 }
 
-struct TitleSearch {
-    std::wstring title;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectTitled(HWND hwnd, LPARAM context) {
-    auto* search = reinterpret_cast<TitleSearch*>(context);
-    wchar_t buffer[512] = {};
-    InternalGetWindowText(hwnd, buffer, 512);
-    if (search->title == buffer) search->found.push_back(hwnd);
-    return TRUE;
-}
-
 struct IdSearch {
     int id;
     HWND found;
@@ -270,9 +243,7 @@ bool Answer(const std::string& line) {
         Reply(std::string(posted ? "posted " : "error post ") + std::to_string(Microseconds()));
     } else if (command == "windows" && words.size() >= 2) {
         const std::vector<std::string> titleWords = Words(line, 1, rest);
-        TitleSearch search{Wide(rest), {}};
-        EnumWindows(CollectTitled, reinterpret_cast<LPARAM>(&search));
-        for (HWND hwnd : search.found) {
+        for (HWND hwnd : TopLevelWindowsTitled(Wide(rest))) {
             wchar_t name[256] = {};
             GetClassNameW(hwnd, name, 256);
             Reply("window " + Hex(hwnd) + " " + Hex(GetWindow(hwnd, GW_OWNER)) + " " +

@@ -10,18 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "Utf8Text.h"
+#include "WindowLookup.h"
+
 namespace {
 
 constexpr UINT kMessageTimeoutMs = 2000;
-
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string result(size, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size, nullptr, nullptr);
-    return result;
-}
 
 std::string Hex(unsigned long long value) {
     char buffer[24];
@@ -100,13 +94,6 @@ bool ParseNumber(const std::wstring& text, long long& value) {
     return end && *end == L'\0';
 }
 
-// Top-level title without sending a message, so a hung program cannot stall the probe.
-std::wstring TitleOf(HWND hwnd) {
-    wchar_t buffer[1024] = {};
-    InternalGetWindowText(hwnd, buffer, static_cast<int>(std::size(buffer)));
-    return buffer;
-}
-
 // Controls of another process keep their text in their own memory (edit boxes), so ask them.
 std::wstring ControlTextOf(HWND hwnd) {
     DWORD_PTR length = 0;
@@ -173,24 +160,11 @@ JsonLine ChildRecord(HWND hwnd) {
     return line;
 }
 
-// In Z order, topmost first.
-std::vector<HWND> TopLevelWindows() {
-    std::vector<HWND> windows;
-    EnumWindows(
-        [](HWND hwnd, LPARAM context) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(context)->push_back(hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&windows));
-    return windows;
-}
-
 // Message boxes share their caption with the owner they disable; the visible window highest in
 // Z order is the one a user would see, so that one wins.
 HWND FindTopLevelByTitle(const std::wstring& title, bool visibleOnly) {
     HWND hidden = nullptr;
-    for (HWND hwnd : TopLevelWindows()) {
-        if (TitleOf(hwnd) != title) continue;
+    for (HWND hwnd : TopLevelWindowsTitled(title)) {
         if (IsWindowVisible(hwnd)) return hwnd;
         if (!hidden) hidden = hwnd;
     }

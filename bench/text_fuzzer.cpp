@@ -87,7 +87,7 @@ Bytes Export(const Writer& write, const ScriptList& scripts) {
 void Check(const Reader& read, const Bytes& input) {
     const Outcome whole = Import(read, input, input.size() + 1);
     // Pieces of 1 to 127 bytes split lines and the byte order mark; every piece costs the reader
-    // a refill of its 64 KiB buffer, so they are not all of a few bytes.
+    // a refill, so they are not all of a few bytes.
     Require(Import(read, input, 1 + input.size() % 127) == whole, "the size of each read does not change the outcome");
     if (!whole.scripts) {
         RequirePlaceInInput(whole.error, input);

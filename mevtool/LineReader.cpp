@@ -6,8 +6,10 @@
 #include "mevtool/ToolError.h"
 
 namespace {
-// A read asks for at least this much, the pieces a plain read of the file would take.
-constexpr std::size_t kChunk = 1 << 16;
+// A read asks for at least this much. The first buffer (two of these) stays below the
+// size that allocators map and unmap afresh each time, which made short imports cost
+// many times their parsing.
+constexpr std::size_t kChunk = 1 << 15;
 }  // namespace
 
 LineReader::LineReader(ByteSource& source, std::string fileName)

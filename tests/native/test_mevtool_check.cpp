@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
 #include "MemoryStreams.h"
 #include "ToolTestFiles.h"
 
@@ -72,14 +73,7 @@ TEST_P(CheckCases, ReportTheFindingsWithScriptAndEventNumbers) {
     EXPECT_EQ(run.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, CheckCases, ::testing::ValuesIn(kCheckCases),
-                         [](const ::testing::TestParamInfo<CheckCase>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c != '\0'; ++c) {
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Fixtures, CheckCases, ::testing::ValuesIn(kCheckCases), NameFromDescription());
 
 TEST(Check, AFileThatCannotBeReadIsStatusTwo) {
     TempFolder folder;

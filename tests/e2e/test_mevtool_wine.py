@@ -3,6 +3,7 @@
 line, reads and writes through those paths, and prints UTF-8 text."""
 
 import os
+import re
 
 import harness
 from harness import E2ETestCase
@@ -70,7 +71,8 @@ class MevtoolUnderWine(E2ETestCase):
         missing = harness.windows_path(os.path.join(self.folder, "fehlt \u00df.mev"))
         code, out, err = self.mevtool("show", missing)
         self.assertEqual((code, out), (2, ""))
-        self.assertTrue(err.startswith("cannot open " + missing + ": "), err)
+        # The system's reason follows on the same line, without the full stop that ends its own text.
+        self.assertRegex(err, "^" + re.escape("cannot open " + missing + ": ") + r"[^\r\n]*[^.\s]\r?\n$")
 
         # The same file by another spelling is still the input.
         other = harness.windows_path(self.folder) + "\\.\\\u00e4.mev"

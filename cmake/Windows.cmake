@@ -10,7 +10,8 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 add_library(pelagon_system_errors STATIC framework/SystemErrorText.cpp)
 target_include_directories(pelagon_system_errors PUBLIC ${CMAKE_SOURCE_DIR})
 
-target_sources(pelagon_core PRIVATE player/ProcessIdWindows.cpp model/Utf8FilesWindows.cpp)
+target_sources(pelagon_core PRIVATE player/ProcessIdWindows.cpp model/Utf8FilesWindows.cpp
+  model/TemporaryNameWindows.cpp)
 target_link_libraries(pelagon_core PUBLIC pelagon_system_errors)
 
 add_library(pelagon_framework STATIC

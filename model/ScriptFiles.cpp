@@ -2,13 +2,13 @@
 
 #include <windows.h>
 
-#include <cwchar>
 #include <new>
 
 #include "framework/File.h"
 #include "framework/FileDialog.h"
 #include "framework/MessageBox.h"
 #include "model/MevFormat.h"
+#include "model/TemporaryName.h"
 #include "model/WindowsFileBytes.h"
 #include "ui/PelagonDlg.h"
 
@@ -22,16 +22,6 @@ void ShowFileError(DWORD osError, const std::wstring& path) {
     CFileException error(osError, path);
     error.GetErrorMessage(text, kErrorTextCapacity);
     AfxMessageBox(text, MB_OK);
-}
-
-// A name beside `path` that no other save uses: the process id tells programs apart,
-// the counter saves within one program.
-std::wstring TemporaryNameFor(const std::wstring& path, unsigned attempt) {
-    static unsigned s_counter = 0;
-    wchar_t suffix[40];
-    std::swprintf(suffix, 40, L".~tmp%lx-%x", static_cast<unsigned long>(::GetCurrentProcessId()),
-                  s_counter++ + attempt);
-    return path + suffix;
 }
 
 // Creates the temporary file next to `path`; on failure the error is the system's.

@@ -7,10 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <cwchar>
 
 #include "framework/SystemErrorText.h"
 #include "model/StdioBytes.h"
+#include "model/TemporaryName.h"
 
 namespace {
 
@@ -45,15 +45,6 @@ std::string ReasonFor(DWORD error) {
 }
 
 const char kNotUtf8[] = "the path is not valid UTF-8";
-
-// A name beside `path` that no other write uses, as Save names its own.
-std::wstring TemporaryNameFor(const std::wstring& path, unsigned attempt) {
-    static unsigned s_counter = 0;
-    wchar_t suffix[40];
-    std::swprintf(suffix, 40, L".~tmp%lx-%x", static_cast<unsigned long>(::GetCurrentProcessId()),
-                  s_counter++ + attempt);
-    return path + suffix;
-}
 
 // The temporary file as a stdio stream over a handle of its own; removed unless it has
 // become the target.

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "SharedClock.h"
 #include "Utf8Text.h"
 #include "WindowLookup.h"
 
@@ -45,20 +46,11 @@ namespace {
 constexpr UINT kRehook = WM_APP + 1;
 constexpr UINT kPing = WM_APP + 2;
 
-LARGE_INTEGER g_frequency = {};
 HHOOK g_hook = nullptr;
 DWORD g_hookThread = 0;
 HANDLE g_hookDone = nullptr;
 std::mutex g_pressesLock;
 std::vector<std::pair<long long, DWORD>> g_presses;
-
-long long Microseconds() {
-    LARGE_INTEGER counter = {};
-    QueryPerformanceCounter(&counter);
-    const long long whole = counter.QuadPart / g_frequency.QuadPart;
-    const long long rest = counter.QuadPart % g_frequency.QuadPart;
-    return whole * 1000000 + rest * 1000000 / g_frequency.QuadPart;
-}
 
 void Reply(const std::string& text) {
     const std::string line = text + "\n";
@@ -277,7 +269,6 @@ bool Answer(const std::string& line) {
 }  // namespace
 
 int wmain() {
-    QueryPerformanceFrequency(&g_frequency);
     g_hookDone = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     HANDLE thread = CreateThread(nullptr, 0, HookThread, nullptr, 0, &g_hookThread);
     WaitForSingleObject(g_hookDone, INFINITE);

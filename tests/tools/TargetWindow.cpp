@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 
+#include "SharedClock.h"
 #include "TargetWindowIds.h"
 
 namespace {
@@ -29,15 +30,6 @@ struct TargetOptions {
 };
 
 HANDLE g_log = INVALID_HANDLE_VALUE;
-LARGE_INTEGER g_frequency = {};
-
-long long Microseconds() {
-    LARGE_INTEGER counter = {};
-    QueryPerformanceCounter(&counter);
-    const long long whole = counter.QuadPart / g_frequency.QuadPart;
-    const long long rest = counter.QuadPart % g_frequency.QuadPart;
-    return whole * 1000000 + rest * 1000000 / g_frequency.QuadPart;
-}
 
 void WriteLine(const char* name, const std::string& fields) {
     char head[64];
@@ -225,7 +217,6 @@ bool ParseOptions(int argc, wchar_t** argv, TargetOptions& options) {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     // Sizes and positions in physical pixels, the ones xdotool uses.
     SetProcessDPIAware();
-    QueryPerformanceFrequency(&g_frequency);
 
     TargetOptions options;
     if (!ParseOptions(__argc, __wargv, options)) {

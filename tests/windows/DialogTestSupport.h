@@ -111,3 +111,13 @@ inline void PumpMessages(DWORD ms) {
         ::Sleep(1);
     }
 }
+
+// Waits in the dialog's loop until the playback has ended and the dialog is back.
+inline bool WaitForPlaybackEnd(CPelagonDlg& d, DWORD timeoutMs) {
+    const DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < timeoutMs) {
+        PumpMessages(10);
+        if (!g_playing && d.IsWindowVisible() && d.m_keyboardHook == nullptr) return true;
+    }
+    return false;
+}

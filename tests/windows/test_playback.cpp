@@ -25,16 +25,6 @@ bool StartNoThread(AFX_THREADPROC, LPVOID) {
 }
 HHOOK FailKeyboardHook(int, HOOKPROC) { return nullptr; }
 
-// Waits in the dialog's loop until the playback has ended and the dialog is back.
-bool WaitForPlaybackEnd(CPelagonDlg& d, DWORD timeoutMs) {
-    const DWORD start = ::GetTickCount();
-    while (::GetTickCount() - start < timeoutMs) {
-        PumpMessages(10);
-        if (!g_playing && d.IsWindowVisible() && d.m_keyboardHook == nullptr) return true;
-    }
-    return false;
-}
-
 class PlaybackTest : public ::testing::Test {
 protected:
     void SetUp() override {

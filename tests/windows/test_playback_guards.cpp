@@ -55,16 +55,6 @@ bool WaitForWorkersToEnd(DWORD timeoutMs) {
 
 void Click(CPelagonDlg& d, int id) { d.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 
-// Waits in the dialog's loop until the playback has ended and the dialog is back.
-bool WaitForPlaybackEnd(CPelagonDlg& d, DWORD timeoutMs) {
-    const DWORD start = ::GetTickCount();
-    while (::GetTickCount() - start < timeoutMs) {
-        PumpMessages(10);
-        if (!g_playing && d.IsWindowVisible() && d.m_keyboardHook == nullptr) return true;
-    }
-    return false;
-}
-
 // A move, then one more after 8 s: the worker sits in that pause while the test works.
 const MouseScript kLongPause = {{0, 40, 50, MouseAction::Move}, {8000, 60, 70, MouseAction::Move}};
 

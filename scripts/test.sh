@@ -37,7 +37,8 @@ echo "== ctest: windows"
 background+=($!)
 wine_tests=$!
 (
-  chrt --idle -p 0 "$BASHPID" || echo "could not lower the native builds' priority; they compete with the Wine tests"
+  chrt --idle -p 0 "$BASHPID" || renice -n 19 -p "$BASHPID" >/dev/null ||
+    echo "could not lower the native builds' priority; they compete with the Wine tests"
   # These trees exist only to run the tests, so they carry no debug information, which makes
   # the test files' compile half again as long. The sanitizer tree keeps line numbers for its
   # reports (-g1) at -O1, which halves its compile, and builds only the test executables.

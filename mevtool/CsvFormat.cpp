@@ -4,7 +4,6 @@
 #include <optional>
 #include <string_view>
 
-#include "mevtool/ActionNames.h"
 #include "mevtool/LineReader.h"
 #include "mevtool/NumberFields.h"
 #include "mevtool/TextWriter.h"
@@ -66,18 +65,7 @@ bool WriteCsvForm(const std::vector<NumberedScript>& scripts, ByteSink& sink) {
         for (const MouseEvent& event : *script.events) {
             writer.AppendNumber(static_cast<std::uint64_t>(script.number));
             writer.Append(',');
-            writer.AppendNumber(static_cast<std::int64_t>(event.time));
-            writer.Append(',');
-            writer.AppendNumber(static_cast<std::int64_t>(event.x));
-            writer.Append(',');
-            writer.AppendNumber(static_cast<std::int64_t>(event.y));
-            writer.Append(',');
-            const std::string_view name = ActionName(event.action);
-            if (name.empty()) {
-                writer.AppendNumber(static_cast<std::int64_t>(event.action));
-            } else {
-                writer.Append(name);
-            }
+            WriteEventFields(writer, event, ',');
             writer.Append('\n');
         }
     }

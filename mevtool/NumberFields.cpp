@@ -4,6 +4,7 @@
 
 #include "mevtool/ActionNames.h"
 #include "mevtool/LineReader.h"
+#include "mevtool/TextWriter.h"
 
 namespace {
 
@@ -111,4 +112,19 @@ std::size_t ReadWrittenEvents(std::string_view text, std::string_view prefix, ch
     }
     length = static_cast<std::size_t>(p - text.data());
     return lines;
+}
+
+void WriteEventFields(TextWriter& writer, const MouseEvent& event, char separator) {
+    writer.AppendNumber(static_cast<std::int64_t>(event.time));
+    writer.Append(separator);
+    writer.AppendNumber(static_cast<std::int64_t>(event.x));
+    writer.Append(separator);
+    writer.AppendNumber(static_cast<std::int64_t>(event.y));
+    writer.Append(separator);
+    const std::string_view name = ActionName(event.action);
+    if (name.empty()) {
+        writer.AppendNumber(static_cast<std::int64_t>(event.action));
+    } else {
+        writer.Append(name);
+    }
 }

@@ -9,6 +9,7 @@
 #include "model/MouseEvent.h"
 
 class LineReader;
+class TextWriter;
 
 // Whole numbers of the text forms, read with std::from_chars: the whole field must be the
 // number, in decimal, with an optional '-' and no '+'.
@@ -43,3 +44,7 @@ MouseEvent ReadEventFields(const LineReader& reader, std::string_view line, cons
 // wrong. Takes no line that ReadEventFields would read otherwise.
 std::size_t ReadWrittenEvents(std::string_view text, std::string_view prefix, char separator,
                               std::vector<MouseEvent>& events, std::size_t& length);
+
+// Writes an event's four fields as every line form writes them, each after the separator but
+// the first, the action by its name where it has one; the line's end is the caller's.
+void WriteEventFields(TextWriter& writer, const MouseEvent& event, char separator);

@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "mevtool/ActionNames.h"
 #include "mevtool/LineReader.h"
 #include "mevtool/NumberFields.h"
 #include "mevtool/TextWriter.h"
@@ -14,18 +13,7 @@ bool WriteTextForm(const std::vector<NumberedScript>& scripts, ByteSink& sink) {
         writer.AppendNumber(static_cast<std::uint64_t>(script.number));
         writer.Append('\n');
         for (const MouseEvent& event : *script.events) {
-            writer.AppendNumber(static_cast<std::int64_t>(event.time));
-            writer.Append(' ');
-            writer.AppendNumber(static_cast<std::int64_t>(event.x));
-            writer.Append(' ');
-            writer.AppendNumber(static_cast<std::int64_t>(event.y));
-            writer.Append(' ');
-            const std::string_view name = ActionName(event.action);
-            if (name.empty()) {
-                writer.AppendNumber(static_cast<std::int64_t>(event.action));
-            } else {
-                writer.Append(name);
-            }
+            WriteEventFields(writer, event, ' ');
             writer.Append('\n');
         }
     }

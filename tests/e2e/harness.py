@@ -447,11 +447,11 @@ def confirm_message(main, timeout=20.0):
     return texts[0]
 
 
-def load_file(main, path):
-    """Loads a .mev file as a person does: Load, the full path typed into the Open dialog's name
-    box, Enter, then OK on the message that it loaded."""
-    click_control(main, text="Load")
-    dialog = wait_window("Open", timeout=20)
+def _file_through_dialog(main, button, title, path, expected, verb):
+    """Clicks `button`, types the full path into the `title` file dialog's name box, Enter, then
+    OK on the message, which must be `expected`."""
+    click_control(main, text=button)
+    dialog = wait_window(title, timeout=20)
     name_box = find_control(dialog, control_id=NAME_BOX_ID)
     raise_window(dialog)
     click_at(*centre(name_box["rect"]))
@@ -459,29 +459,23 @@ def load_file(main, path):
     key("End", "shift+Home")
     type_text(windows_path(path), delay_ms=8)
     key("Return")
-    wait_window_gone("Open", timeout=20)
+    wait_window_gone(title, timeout=20)
     message = confirm_message(main)
-    if message != LOADED:
-        raise HarnessError("loading %s said %r" % (path, message))
+    if message != expected:
+        raise HarnessError("%s %s said %r" % (verb, path, message))
     wait_until(main_dialog, 20, "the main dialog up and enabled", step=0.1)
+
+
+def load_file(main, path):
+    """Loads a .mev file as a person does: Load, the full path typed into the Open dialog's name
+    box, Enter, then OK on the message that it loaded."""
+    _file_through_dialog(main, "Load", "Open", path, LOADED, "loading")
 
 
 def save_file(main, path):
     """Saves the list as a person does: Save, the full path typed into the Save dialog's name box,
     Enter, then OK on the message that it saved."""
-    click_control(main, text="Save")
-    dialog = wait_window("Save", timeout=20)
-    name_box = find_control(dialog, control_id=NAME_BOX_ID)
-    raise_window(dialog)
-    click_at(*centre(name_box["rect"]))
-    key("End", "shift+Home")
-    type_text(windows_path(path), delay_ms=8)
-    key("Return")
-    wait_window_gone("Save", timeout=20)
-    message = confirm_message(main)
-    if message != SAVED:
-        raise HarnessError("saving %s said %r" % (path, message))
-    wait_until(main_dialog, 20, "the main dialog up and enabled", step=0.1)
+    _file_through_dialog(main, "Save", "Save", path, SAVED, "saving")
 
 
 # ---------------------------------------------------------------------------------------------

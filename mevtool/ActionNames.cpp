@@ -12,7 +12,7 @@ struct NamedAction {
 };
 
 constexpr NamedAction kNames[] = {
-    {MouseAction::Move, "move"},          {MouseAction::LeftDown, "left-down"},
+    {MouseAction::Move, kMoveName},          {MouseAction::LeftDown, "left-down"},
     {MouseAction::LeftUp, "left-up"},     {MouseAction::RightDown, "right-down"},
     {MouseAction::RightUp, "right-up"},
 };

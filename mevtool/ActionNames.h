@@ -8,6 +8,9 @@
 // The names the text, CSV and JSON forms give the five actions playback knows:
 // move, left-down, left-up, right-down, right-up. Other values are written as numbers.
 
+// The name of the commonest action, for readers that try it before the others.
+constexpr std::string_view kMoveName = "move";
+
 // The name of `action`, or empty when it has none.
 std::string_view ActionName(std::int32_t action);
 

@@ -6,6 +6,7 @@
 
 #include "mevtool/LineReader.h"
 #include "mevtool/NumberFields.h"
+#include "mevtool/ScriptReserve.h"
 #include "mevtool/TextWriter.h"
 #include "mevtool/ToolError.h"
 
@@ -117,7 +118,7 @@ ScriptList ReadCsvForm(ByteSource& source, const std::string& fileName) {
                                               " or above (the rows of a script stay together)");
         }
         if (*number != lastNumber) {
-            scripts.emplace_back();
+            StartScript(scripts);
             lastNumber = *number;
             rowStart = std::to_string(lastNumber) + ",";
         }

@@ -16,6 +16,7 @@
 
 #include "mevtool/ActionNames.h"
 #include "mevtool/LineReader.h"
+#include "mevtool/ScriptReserve.h"
 #include "mevtool/TextWriter.h"
 #include "mevtool/ToolError.h"
 
@@ -246,7 +247,7 @@ public:
 
     bool start_array(std::size_t) override {
         if (m_depth == 0 || m_depth == 1) {
-            if (m_depth == 1) m_scripts.emplace_back();
+            if (m_depth == 1) StartScript(m_scripts);
             ++m_depth;
             m_input.MarkClean();
             return true;

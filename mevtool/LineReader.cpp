@@ -6,10 +6,13 @@
 #include "mevtool/ToolError.h"
 
 namespace {
-// A read asks for at least this much. The first buffer (two of these) stays below the
-// size that allocators map and unmap afresh each time, which made short imports cost
-// many times their parsing.
+// A read asks for at least this much.
 constexpr std::size_t kChunk = 1 << 15;
+// The first buffer stays below the size that allocators map and unmap afresh each time,
+// which made short imports cost many times their parsing. Input that fills it is large,
+// and larger reads then save calls into the system.
+constexpr std::size_t kFirstCapacity = 2 * kChunk;
+constexpr std::size_t kLargestCapacity = 8 * kChunk;
 }  // namespace
 
 LineReader::LineReader(ByteSource& source, std::string fileName)
@@ -20,8 +23,14 @@ bool LineReader::Refill() {
     // Only the unfinished line moves to the front, so the buffer holds at most a line and
     // a chunk; a line longer than the room left doubles it.
     const std::size_t kept = m_end - m_pos;
-    if (m_capacity - kept < kChunk) {
-        const std::size_t capacity = std::max(2 * kChunk, 2 * (kept + kChunk));
+    std::size_t capacity = m_capacity;
+    if (capacity == 0) {
+        capacity = kFirstCapacity;
+    } else if (m_lastReadFilled && capacity < kLargestCapacity) {
+        capacity *= 2;
+    }
+    if (capacity - kept < kChunk) capacity = std::max(capacity, 2 * (kept + kChunk));
+    if (capacity != m_capacity) {
         std::unique_ptr<char[]> larger(new char[capacity]);
         if (kept > 0) std::memcpy(larger.get(), m_buffer.get() + m_pos, kept);
         m_buffer = std::move(larger);
@@ -32,10 +41,12 @@ bool LineReader::Refill() {
     m_pos = 0;
     m_end = kept;
     std::size_t got = 0;
-    if (!m_source.Read(reinterpret_cast<std::uint8_t*>(m_buffer.get() + kept), m_capacity - kept, got)) {
+    const std::size_t room = m_capacity - kept;
+    if (!m_source.Read(reinterpret_cast<std::uint8_t*>(m_buffer.get() + kept), room, got)) {
         throw ToolError("cannot read " + m_fileName);
     }
     m_end += got;
+    m_lastReadFilled = got == room;
     if (got == 0) m_ended = true;
     return got > 0;
 }

@@ -45,6 +45,7 @@ private:
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
     bool m_ended = false;
+    bool m_lastReadFilled = false;
     std::uint64_t m_lineNumber = 0;
 };
 

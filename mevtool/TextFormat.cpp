@@ -4,6 +4,7 @@
 
 #include "mevtool/LineReader.h"
 #include "mevtool/NumberFields.h"
+#include "mevtool/ScriptReserve.h"
 #include "mevtool/TextWriter.h"
 
 bool WriteTextForm(const std::vector<NumberedScript>& scripts, ByteSink& sink) {
@@ -75,13 +76,13 @@ ScriptList ReadTextForm(ByteSource& source, const std::string& fileName) {
             }
             if (!words.Next(start).empty()) reader.Fail(line, start, "expected the end of the line");
             lastNumber = *number;
-            scripts.emplace_back();
+            StartScript(scripts);
             continue;
         }
 
         if (scripts.empty()) {
             // Events before any script line make a first script, so a few typed lines do.
-            scripts.emplace_back();
+            StartScript(scripts);
             lastNumber = 1;
         }
         LineField fields[kEventFieldCount];

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <functional>
@@ -146,6 +147,50 @@ TEST(RoundTripProperty, OneExportedScriptComesBackAsAListOfItself) {
         for (const Form& form : kForms) {
             ASSERT_EQ(MevOf(Import(form, Export(form, scripts, only))), MevOf({scripts[only - 1]}))
                 << form.name << ", round " << round;
+        }
+    }
+}
+
+// Lists of files far larger than one read: a long script, short ones after it, and a
+// long one again, so reads grow and scripts start with room for their predecessor's events.
+ScriptList LongList() {
+    ScriptList scripts(5);
+    for (std::int32_t i = 0; i < 30000; ++i) scripts[0].push_back({i * 7, -i, i % 1920, i % 3 == 0 ? 2 : 0});
+    scripts[1] = {{5, 6, 7, 4}};
+    scripts[3] = {{1, 2, 3, 0}, {4, 5, 6, 8}, {7, 8, 9, 16}};
+    for (std::int32_t i = 0; i < 20000; ++i) scripts[4].push_back({i, i, -i, 0});
+    return scripts;
+}
+
+TEST(LongLists, ComeBackWholeThroughReadsThatGrow) {
+    const ScriptList scripts = LongList();
+    const Bytes mev = MevOf(scripts);
+    for (const Form& form : kForms) {
+        const std::string text = Export(form, scripts);
+        ASSERT_GT(text.size(), std::size_t{1} << 20) << form.name;
+        MemorySource source(Bytes(text.begin(), text.end()));
+        EXPECT_EQ(MevOf(form.read(source, "in.txt")), mev) << form.name;
+        if (std::string(form.name) == "json") continue;  // read through a stream buffer of its own
+        // A small input never meets a buffer that allocators map afresh; a large one is
+        // read in ever larger pieces, up to a bound.
+        const std::vector<std::size_t>& reads = source.requestedCapacities;
+        ASSERT_GE(reads.size(), 4u) << form.name;
+        EXPECT_LE(reads.front(), std::size_t{1} << 16) << form.name;
+        EXPECT_GE(reads[3], std::size_t{1} << 17) << form.name;
+        EXPECT_LE(*std::max_element(reads.begin(), reads.end()), std::size_t{1} << 18) << form.name;
+    }
+}
+
+TEST(LongLists, ScriptsKeepNoMoreThanHalfTheirSizeInSpareRoom) {
+    // Each script but the last has been followed by another, which starts with room for its
+    // predecessor's events; a short script after a long one must give that room back.
+    const ScriptList scripts = LongList();
+    for (const Form& form : kForms) {
+        const ScriptList read = Import(form, Export(form, scripts));
+        ASSERT_EQ(read.size(), scripts.size()) << form.name;
+        for (std::size_t i = 0; i + 1 < read.size(); ++i) {
+            EXPECT_LE(read[i].capacity() - read[i].size(), read[i].size() / 2)
+                << form.name << ", script " << i + 1 << " of " << read[i].size() << " events";
         }
     }
 }

@@ -38,24 +38,18 @@ void CPelagonDlg::OnLoopSelected() {
     BeginPlayback(PlaySelectedLoopProc);
 }
 
-void CPelagonDlg::OnPlayRandom() {
-    if (m_workerRunning) return;
-    StopRecording();
-    g_pMainDlg = this;
-    if (g_playing) return;
-    m_scriptCount = static_cast<std::int32_t>(m_scripts.size());
-    if (m_scriptCount == 0) return;
-    BeginPlayback(PlayRandomOnceProc);
-}
+void CPelagonDlg::OnPlayRandom() { BeginRandomPlayback(PlayRandomOnceProc); }
 
-void CPelagonDlg::OnLoopRandom() {
+void CPelagonDlg::OnLoopRandom() { BeginRandomPlayback(PlayRandomLoopProc); }
+
+void CPelagonDlg::BeginRandomPlayback(AFX_THREADPROC procedure) {
     if (m_workerRunning) return;
     StopRecording();
     g_pMainDlg = this;
     if (g_playing) return;
     m_scriptCount = static_cast<std::int32_t>(m_scripts.size());
     if (m_scriptCount == 0) return;
-    BeginPlayback(PlayRandomLoopProc);
+    BeginPlayback(procedure);
 }
 
 void CPelagonDlg::BeginPlayback(AFX_THREADPROC procedure) {

@@ -75,6 +75,8 @@ public:
     // Hides the dialog, shows the caption, hooks Esc and starts the worker; winds all of
     // it back when the hook or the worker cannot be had.
     void BeginPlayback(AFX_THREADPROC procedure);
+    // Both random commands: the same checks, then `procedure` over the whole list.
+    void BeginRandomPlayback(AFX_THREADPROC procedure);
     // Stops a running playback and waits, for a bounded time, until its worker has ended.
     void EndPlaybackForQuit();
 

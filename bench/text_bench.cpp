@@ -44,8 +44,11 @@ namespace {
 
 constexpr std::size_t kScriptCount = 100;
 constexpr std::size_t kEventsPerScript = 10000;
-// The plain side reads and writes in the pieces the forms' own buffers use.
-constexpr std::size_t kChunk = 1 << 16;
+// The plain side writes in the pieces the forms' writer hands on, and reads in the largest
+// pieces any form's reader asks for (the line reader's, once a file has filled its first
+// buffers), so no form reads with fewer calls than its reference.
+constexpr std::size_t kWriteChunk = 1 << 16;
+constexpr std::size_t kReadChunk = 1 << 18;
 constexpr double kMegabyte = 1e6;
 constexpr int kMemoryRuns = 3;
 constexpr double kExportGoal = 0.25;
@@ -139,8 +142,8 @@ bool ExportToFile(const Form& form, const std::vector<NumberedScript>& scripts, 
 bool PlainWrite(const std::string& text, const std::string& path) {
     std::FILE* file = Open(path, "wb");
     bool written = true;
-    for (std::size_t offset = 0; offset < text.size() && written; offset += kChunk) {
-        const std::size_t size = std::min(kChunk, text.size() - offset);
+    for (std::size_t offset = 0; offset < text.size() && written; offset += kWriteChunk) {
+        const std::size_t size = std::min(kWriteChunk, text.size() - offset);
         written = std::fwrite(text.data() + offset, 1, size, file) == size;
     }
     return std::fclose(file) == 0 && written;
@@ -164,7 +167,7 @@ std::size_t PlainRead(std::string& buffer, const std::string& path) {
     std::FILE* file = Open(path, "rb");
     std::size_t total = 0;
     for (;;) {
-        const std::size_t room = std::min(kChunk, buffer.size() - total);
+        const std::size_t room = std::min(kReadChunk, buffer.size() - total);
         if (room == 0) break;
         const std::size_t got = std::fread(buffer.data() + total, 1, room, file);
         total += got;
@@ -257,7 +260,7 @@ void MeasureForm(const Form& form, const ScriptList& scripts, const std::string&
         }
     }
     const std::string path = workdir + "/events." + form.name;
-    std::string buffer(text.size() + kChunk, '\1');
+    std::string buffer(text.size() + kReadChunk, '\1');
     Series exportSeries, plainWrites, importSeries, plainReads, librarySeries, libraryPlainReads;
     for (int round = 0; round < rounds; ++round) {
         // Alternate which of each pair goes first, so neither always meets a cache the other

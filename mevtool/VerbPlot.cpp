@@ -28,8 +28,7 @@ void AddPlotVerb(CLI::App& app, VerbContext& context) {
     auto options = std::make_shared<PlotOptions>();
     CLI::App* verb = app.add_subcommand("plot", "Draw one script's path and pauses as an SVG picture");
     verb->add_option("FILE", options->file, "The .mev file")->required();
-    verb->add_option("--script", options->script, "The script to draw (numbers from 1; 1 when not given)")
-        ->check(CLI::PositiveNumber);
+    AddScriptOption(*verb, options->script, "The script to draw (numbers from 1; 1 when not given)");
     AddOutputOptions(*verb, options->output, "the SVG picture");
     verb->callback([options, &context] {
         const ScriptList scripts = ReadCompleteMev(options->file);

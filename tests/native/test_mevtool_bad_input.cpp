@@ -125,6 +125,8 @@ const BadInput kBadInputs[] = {
      "Run with --help for more information.\n"},
     {"a script number of 0", "in.mev", kOneScriptMev, {"show", "{in}", "--script", "0"},
      "--script: script numbers count from 1, not 0\nRun with --help for more information.\n"},
+    {"a script number of 0 to plot", "in.mev", kOneScriptMev, {"plot", "{in}", "--script", "0", "-o", "{out}"},
+     "--script: script numbers count from 1, not 0\nRun with --help for more information.\n"},
 };
 
 class BadInputs : public ::testing::TestWithParam<BadInput> {};

@@ -103,8 +103,9 @@ def ratio(value):
 
 
 def table(header, rows, left=1):
-    lines = ["| " + " | ".join(header) + " |", "|" + "|".join("---" if i < left else "---:" for i in range(len(header))) + "|"]
-    lines += ["| " + " | ".join(cell for cell in row) + " |" for row in rows]
+    rule = "|" + "|".join("---" if i < left else "---:" for i in range(len(header))) + "|"
+    lines = ["| " + " | ".join(header) + " |", rule]
+    lines += ["| " + " | ".join(row) + " |" for row in rows]
     return "\n".join(lines) + "\n"
 
 
@@ -117,7 +118,8 @@ def form_bytes(run, form):
     try:
         return bytes_cell(run.form(form + "_bytes"))
     except ValueError:
-        raise FiguresError("%s: figure %s is %r, not a whole number of bytes" % (run.path, name, run.text(name))) from None
+        raise FiguresError("%s: figure %s is %r, not a whole number of bytes"
+                           % (run.path, name, run.text(name))) from None
 
 
 def label(run, other=None):
@@ -131,13 +133,14 @@ def label(run, other=None):
 def forms_table(run, before=None):
     rows = []
     for form, name in FORMS:
-        rows.append((name, form_bytes(run, form), wall_and_cpu(run, form + "_export"), wall_and_cpu(run, form + "_import"),
+        rows.append((name, form_bytes(run, form), wall_and_cpu(run, form + "_export"),
+                     wall_and_cpu(run, form + "_import"),
                      ratio(run.form(form + "_import_speed_ratio_lowest_round")),
                      ratio(run.form(form + "_import_command_peak_ratio_to_mev")),
                      ratio(run.form(form + "_export_command_peak_ratio_to_mev"))))
     key, name = LIBRARY
-    rows.append((name, form_bytes(run, "json"), "", wall_and_cpu(run, key), ratio(run.form(key + "_speed_ratio_lowest_round")),
-                 "", ""))
+    rows.append((name, form_bytes(run, "json"), "", wall_and_cpu(run, key),
+                 ratio(run.form(key + "_speed_ratio_lowest_round")), "", ""))
     caption = "Run of %s (started %s UTC, commit %s), %d rounds:\n\n" % (
         run.started()[1], run.text("run_started_utc"), run.text("commit_at_start"), run.form("rounds"))
     return caption + table(("Form", "Bytes", "Export / plain write (wall, CPU)", "Import / plain read (wall, CPU)",
@@ -145,8 +148,8 @@ def forms_table(run, before=None):
 
 
 def verdict(run, value, met, benchmark_verdict=None):
-    """"met" or "not met" with the figure; the benchmark's own word on the unrounded ratio is added
-    only where it differs from the figure as written."""
+    """The verdict in words with the figure; the benchmark's own verdict, taken on the unrounded
+    ratio, is added only where it differs from the figure as written."""
     said = "%s (%s)" % ("met" if met else "not met", ratio(value))
     if benchmark_verdict is not None and run.has_form(benchmark_verdict):
         own = run.figures[PREFIX + benchmark_verdict]
@@ -166,8 +169,7 @@ def goals_table(run, before=None):
             cells = []
             for form, _ in FORMS:
                 value = run.form(form + "_" + direction + key)
-                cells.append(verdict(run, value, value >= goal,
-                                     verdict_key and form + "_" + direction + verdict_key))
+                cells.append(verdict(run, value, value >= goal, verdict_key and form + "_" + direction + verdict_key))
             rows.append(["%s at least %s of %s's speed, by %s time" % (direction.capitalize(), goal_text, reference,
                                                                         measure)] + cells)
     goal_text = run.text(PREFIX + "memory_goal")

@@ -81,6 +81,17 @@ TEST(PlotSvg, IsOneWholeDocumentWithItsTitleEscaped) {
     EXPECT_THAT(svg, Not(HasSubstr("a<b")));
 }
 
+TEST(PlotSvg, KeepsATitleXmlCannotHoldFromBreakingThePicture) {
+    // A Linux file name may be any bytes: Latin-1, a cut character, a control character, an
+    // encoded surrogate or a lead byte past U+10FFFF. Each such byte becomes U+FFFD; whole
+    // characters, a tab among them, stay as they are.
+    const std::string title = "caf\xE9 \xC3 \x01\t\xED\xA0\x80 \xFC\x80\x80\x80 \xC3\xA4 \xF0\x9F\x96\xB1.mev";
+    const std::string replaced = "\xEF\xBF\xBD";
+    EXPECT_THAT(PlotSvg(kScript, title),
+                HasSubstr(">caf" + replaced + " " + replaced + " " + replaced + "\t" + replaced + replaced + replaced +
+                          " " + replaced + replaced + replaced + replaced + " \xC3\xA4 \xF0\x9F\x96\xB1.mev</text>"));
+}
+
 TEST(PlotSvg, ShowsATimeGoingBackAndOtherActionsAndAnEmptyScript) {
     const MouseScript odd{{100, 0, 0, MouseAction::Move}, {300, 10, 10, 0x40}, {200, 20, 0, MouseAction::Move}};
     const std::string svg = PlotSvg(odd, "odd");

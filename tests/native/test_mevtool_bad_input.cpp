@@ -36,6 +36,10 @@ std::string Substitute(std::string text, const TempFolder& folder, const std::st
 }
 
 const std::string kOneScriptMev = AsText(LittleEndianWords({1, 1, 0, 1, 2, 0}));
+// Two scripts: two moves at x 2147483647, 300,000,000 ms apart and the second at the top
+// time, and a move.
+const std::string kReshapeMev = AsText(LittleEndianWords({2, 2, 1847483647, 0x7FFFFFFFu, 0, 0, 0x7FFFFFFFu, 0x7FFFFFFFu,
+                                                          0, 0, 1, 0, 0, 0, 0}));
 
 // The arguments that import the input, read as `form`, to the output.
 std::vector<std::string> ImportAs(const char* form) { return {"import", "{in}", "--format", form, "-o", "{out}"}; }
@@ -125,6 +129,30 @@ const BadInput kBadInputs[] = {
      "Run with --help for more information.\n"},
     {"a script number of 0", "in.mev", kOneScriptMev, {"show", "{in}", "--script", "0"},
      "--script: script numbers count from 1, not 0\nRun with --help for more information.\n"},
+    // Reshaping: a result the format cannot hold, or options that make no sense.
+    {"retime: a pause longer than a time can hold", "in.mev", kReshapeMev,
+     {"retime", "{in}", "--speed", "0.1", "-o", "{out}"},
+     "{in}: script 1, event 2: the new pause of 3000000000 ms is longer than a .mev time can hold\n"},
+    {"retime: no option", "in.mev", kReshapeMev, {"retime", "{in}", "-o", "{out}"},
+     "retime: give --speed, --max-pause or --min-pause\n"},
+    {"join: a time past the top of the range", "in.mev", kReshapeMev, {"join", "{in}", "--pause", "1", "-o", "{out}"},
+     "{in}: the joined script, event 3: the new time 2147483648 is outside the times a .mev file holds "
+     "(-2147483648 to 2147483647)\n"},
+    {"move: a coordinate past the range", "in.mev", kReshapeMev, {"move", "{in}", "--offset", "1,0", "-o", "{out}"},
+     "{in}: script 1, event 1: the new x 2147483648 is outside the coordinates a .mev file holds\n"},
+    {"move: a malformed scale", "in.mev", kReshapeMev, {"move", "{in}", "--scale", "1920x1080", "-o", "{out}"},
+     "--scale \"1920x1080\": expected FROMxFROM:TOxTO such as 1920x1080:1280x720, each side from 1 to 1000000 "
+     "pixels\n"},
+    {"pick: a malformed item", "in.mev", kReshapeMev, {"pick", "{in}", "2,x", "-o", "{out}"},
+     "{in}: script list \"2,x\", item 2 \"x\": expected a script number such as 3 or a range such as 2-4\n"},
+    {"pick: a script the file does not have", "in.mev", kReshapeMev, {"pick", "{in}", "3-1", "-o", "{out}"},
+     "{in}: script list \"3-1\", item 1 \"3-1\": no such script; the file has 2 scripts\n"},
+    {"merge: one file", "in.mev", kReshapeMev, {"merge", "{in}", "-o", "{out}"},
+     "merge: give two or more .mev files\n"},
+    {"xdotool: more than one script", "in.mev", kReshapeMev, {"export", "{in}", "--format", "xdotool", "-o", "{out}"},
+     "the xdotool form holds one script; this file has 2, so choose one with --script N\n"},
+    {"xns: a malformed event line", "in.xns", "# cnee\n7,6,1,1,0,0,0,100\n7,6,1,x,0,0,0,5\n", ImportAs("xns"),
+     "{in}:3:7: expected y, a whole number\n"},
     {"a script number of 0 to plot", "in.mev", kOneScriptMev, {"plot", "{in}", "--script", "0", "-o", "{out}"},
      "--script: script numbers count from 1, not 0\nRun with --help for more information.\n"},
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
 #include "MemoryStreams.h"
 #include "ToolTestFiles.h"
 #include "mevtool/CsvFormat.h"
@@ -293,6 +294,70 @@ TEST(CommandRoundTrip, ExportThenImportRebuildsTheFileInEveryForm) {
         EXPECT_EQ(exportRun.out + importRun.out, "");
     }
 }
+
+// The reshaping verbs as a user runs them, on one small file, each result written out by hand.
+const char kReshapeInput[] =
+    "script 1\n"
+    "100 10 20 move\n"
+    "101 10 20 left-down\n"
+    "103 15 25 left-up\n"
+    "503 -30 40 move\n"
+    "script 2\n"
+    "script 3\n"
+    "0 1919 1079 right-down\n"
+    "10 1919 1079 right-up\n";
+
+struct ReshapeCommand {
+    const char* name;
+    std::vector<std::string> arguments;  // "{in}" and "{out}" stand for the files
+    std::string shown;                   // the result as show prints it
+};
+
+const ReshapeCommand kReshapeCommands[] = {
+    {"retime at twice the speed, a half rounding up", {"retime", "{in}", "--speed", "2", "-o", "{out}"},
+     "script 1\n100 10 20 move\n101 10 20 left-down\n102 15 25 left-up\n302 -30 40 move\n"
+     "script 2\nscript 3\n0 1919 1079 right-down\n5 1919 1079 right-up\n"},
+    {"retime between two bounds", {"retime", "{in}", "--max-pause", "150", "--min-pause", "2", "-o", "{out}"},
+     "script 1\n100 10 20 move\n102 10 20 left-down\n104 15 25 left-up\n254 -30 40 move\n"
+     "script 2\nscript 3\n0 1919 1079 right-down\n10 1919 1079 right-up\n"},
+    {"pick in another order", {"pick", "{in}", "3,2-1", "-o", "{out}"},
+     "script 1\n0 1919 1079 right-down\n10 1919 1079 right-up\nscript 2\n"
+     "script 3\n100 10 20 move\n101 10 20 left-down\n103 15 25 left-up\n503 -30 40 move\n"},
+    {"merge a file with itself", {"merge", "{in}", "{in}", "-o", "{out}"},
+     "script 1\n100 10 20 move\n101 10 20 left-down\n103 15 25 left-up\n503 -30 40 move\n"
+     "script 2\nscript 3\n0 1919 1079 right-down\n10 1919 1079 right-up\n"
+     "script 4\n100 10 20 move\n101 10 20 left-down\n103 15 25 left-up\n503 -30 40 move\n"
+     "script 5\nscript 6\n0 1919 1079 right-down\n10 1919 1079 right-up\n"},
+    {"join with a pause", {"join", "{in}", "--pause", "50", "-o", "{out}"},
+     "script 1\n100 10 20 move\n101 10 20 left-down\n103 15 25 left-up\n503 -30 40 move\n"
+     "553 1919 1079 right-down\n563 1919 1079 right-up\n"},
+    {"move to a smaller screen on the left", {"move", "{in}", "--scale", "1920x1080:1280x720", "--offset", "-1280,0",
+                                              "-o", "{out}"},
+     "script 1\n100 -1273 13 move\n101 -1273 13 left-down\n103 -1270 17 left-up\n503 -1300 27 move\n"
+     "script 2\nscript 3\n0 -1 719 right-down\n10 -1 719 right-up\n"},
+};
+
+class ReshapeCommands : public ::testing::TestWithParam<ReshapeCommand> {};
+
+TEST_P(ReshapeCommands, WriteTheHandWrittenResultAndLeaveTheInputAsItWas) {
+    TempFolder folder;
+    WriteFileText(folder / "in.txt", kReshapeInput);
+    ASSERT_EQ(RunTool({"import", folder / "in.txt", "--format", "text", "-o", folder / "in.mev"}).status, 0);
+    const std::optional<std::string> input = ReadFileText(folder / "in.mev");
+
+    std::vector<std::string> arguments;
+    for (const std::string& argument : GetParam().arguments) {
+        arguments.push_back(argument == "{in}" ? folder / "in.mev" : argument == "{out}" ? folder / "out.mev" : argument);
+    }
+    const ToolRun run = RunTool(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+    const ToolRun shown = RunTool({"show", folder / "out.mev"});
+    EXPECT_EQ(shown.out, GetParam().shown);
+    EXPECT_EQ(ReadFileText(folder / "in.mev"), input);
+}
+
+INSTANTIATE_TEST_SUITE_P(Verbs, ReshapeCommands, ::testing::ValuesIn(kReshapeCommands), NameFromDescription());
 
 TEST(CommandRoundTrip, ShowPrintsTheTextFormOfOneScriptOrAll) {
     TempFolder folder;

@@ -113,9 +113,10 @@ ScriptList ReadCsvForm(ByteSource& source, const std::string& fileName) {
         const std::optional<std::uint64_t> number = ParseScriptNumber(fields[0].text);
         if (!number || *number < lastNumber) {
             reader.Fail(line, fields[0].start,
-                        lastNumber == 0 ? "expected a script number, a whole number from 1"
-                                        : "expected a script number of " + std::to_string(lastNumber) +
-                                              " or above (the rows of a script stay together)");
+                        !number || lastNumber == 0
+                            ? "expected a script number, a whole number from 1"
+                            : "expected a script number of " + std::to_string(lastNumber) +
+                                  " or above (the rows of a script stay together)");
         }
         if (*number != lastNumber) {
             StartScript(scripts);

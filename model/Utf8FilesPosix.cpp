@@ -118,6 +118,11 @@ bool WriteFileSafely(const std::string& path, const std::function<bool(ByteSink&
             reason = ErrorText(EISDIR);
             return false;
         }
+        // A device, pipe or socket would be renamed over and so replaced by a plain file.
+        if (!S_ISREG(existing.st_mode)) {
+            reason = "not a regular file";
+            return false;
+        }
         // Renaming over a file needs only the folder's permission; the file's own
         // read-only marks are honoured here, as on Windows.
         if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {

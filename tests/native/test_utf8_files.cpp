@@ -61,7 +61,7 @@ TEST(WriteFileSafely, AnExceptionFromTheWriterLeavesTheEarlierFileAndNoTemporary
     EXPECT_EQ(folder.Names(), std::set<std::string>{"out.txt"});
 }
 
-TEST(WriteFileSafely, RefusesAReadOnlyFileAndAFolder) {
+TEST(WriteFileSafely, RefusesAReadOnlyFileAFolderAndAPipe) {
     TempFolder folder;
     const std::string path = folder / "locked.txt";
     WriteFileText(path, "kept");
@@ -72,7 +72,15 @@ TEST(WriteFileSafely, RefusesAReadOnlyFileAndAFolder) {
     EXPECT_EQ(ReadFileText(path), "kept");
     EXPECT_FALSE(WriteFileSafely(folder.Path(), [](ByteSink& sink) { return WriteText(sink, "new"); }, reason));
     EXPECT_EQ(reason, "Is a directory");
-    EXPECT_EQ(folder.Names(), std::set<std::string>{"locked.txt"});
+    // Not replaced by a file: a device such as /dev/full would be, for a user allowed to.
+    const std::string pipe = folder / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    EXPECT_FALSE(WriteFileSafely(pipe, [](ByteSink& sink) { return WriteText(sink, "new"); }, reason));
+    EXPECT_EQ(reason, "not a regular file");
+    struct stat status {};
+    ASSERT_EQ(lstat(pipe.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"locked.txt", "pipe"}));
 }
 
 TEST(OpenFileForReading, ReadsByUtf8PathAndSaysWhyItCannot) {

@@ -1,7 +1,6 @@
 #include "mevtool/NumberFields.h"
 
 #include <charconv>
-#include <cstring>
 
 #include "mevtool/ActionNames.h"
 #include "mevtool/LineReader.h"
@@ -35,10 +34,6 @@ bool TakeNumber(const char*& p, const char* end, char after, std::int32_t& value
     if (error != std::errc() || next == end || *next != after) return false;
     p = next + 1;
     return true;
-}
-
-bool StartsWith(const char* p, const char* end, std::string_view word) {
-    return static_cast<std::size_t>(end - p) >= word.size() && std::memcmp(p, word.data(), word.size()) == 0;
 }
 
 }  // namespace
@@ -96,10 +91,6 @@ std::size_t ReadWrittenEvents(std::string_view text, std::string_view prefix, ch
                 break;
             }
             p = next;
-        } else if (StartsWith(p, end, kMoveName)) {
-            // Nearly every event of a recording is a move: its name is tried without a call.
-            event.action = MouseAction::Move;
-            p += kMoveName.size();
         } else {
             std::size_t nameLength = 0;
             const std::optional<std::int32_t> named = ActionNamedAt(p, end, nameLength);

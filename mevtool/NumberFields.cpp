@@ -36,6 +36,36 @@ bool TakeNumber(const char*& p, const char* end, char after, std::int32_t& value
     return true;
 }
 
+// One line in the written shape, from `p`, ended within [p, end); `p` then points past its
+// end. On any other line `p` stays where it was.
+bool ReadWrittenLine(const char*& p, const char* end, std::string_view prefix, char separator, MouseEvent& event) {
+    const char* q = p;
+    if (static_cast<std::size_t>(end - q) < prefix.size()) return false;
+    // A few characters at most: compared here rather than through a library call.
+    for (char c : prefix) {
+        if (*q++ != c) return false;
+    }
+    if (!TakeNumber(q, end, separator, event.time) || !TakeNumber(q, end, separator, event.x) ||
+        !TakeNumber(q, end, separator, event.y) || q == end) {
+        return false;
+    }
+    if (StartsNumber(*q)) {
+        const auto [next, error] = std::from_chars(q, end, event.action);
+        if (error != std::errc()) return false;
+        q = next;
+    } else {
+        std::size_t nameLength = 0;
+        const std::optional<std::int32_t> named = ActionNamedAt(q, end, nameLength);
+        if (!named) return false;
+        event.action = *named;
+        q += nameLength;
+    }
+    if (q < end && *q == '\r') ++q;
+    if (q == end || *q != '\n') return false;
+    p = q + 1;
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::int32_t> ParseInt32(std::string_view field) { return ParseWhole<std::int32_t>(field); }
@@ -70,43 +100,8 @@ std::size_t ReadWrittenEvents(std::string_view text, std::string_view prefix, ch
     const char* p = text.data();
     const char* const end = p + text.size();
     std::size_t lines = 0;
-    for (;;) {
-        const char* const lineStart = p;
-        MouseEvent event{};
-        if (static_cast<std::size_t>(end - p) < prefix.size()) break;
-        // A few characters at most: compared here rather than through a library call.
-        std::size_t same = 0;
-        while (same < prefix.size() && p[same] == prefix[same]) ++same;
-        if (same < prefix.size()) break;
-        p += prefix.size();
-        if (!TakeNumber(p, end, separator, event.time) || !TakeNumber(p, end, separator, event.x) ||
-            !TakeNumber(p, end, separator, event.y) || p == end) {
-            p = lineStart;
-            break;
-        }
-        if (StartsNumber(*p)) {
-            const auto [next, error] = std::from_chars(p, end, event.action);
-            if (error != std::errc()) {
-                p = lineStart;
-                break;
-            }
-            p = next;
-        } else {
-            std::size_t nameLength = 0;
-            const std::optional<std::int32_t> named = ActionNamedAt(p, end, nameLength);
-            if (!named) {
-                p = lineStart;
-                break;
-            }
-            event.action = *named;
-            p += nameLength;
-        }
-        if (p < end && *p == '\r') ++p;
-        if (p == end || *p != '\n') {
-            p = lineStart;
-            break;
-        }
-        ++p;
+    MouseEvent event{};
+    while (ReadWrittenLine(p, end, prefix, separator, event)) {
         events.push_back(event);
         ++lines;
     }

@@ -1,10 +1,15 @@
 // The replay loop's own timing floor: ReplayEvents run natively over the fidelity script,
 // with an input sink that does nothing but stamp each release with the monotonic clock, a
-// millisecond clock as the loop reads it on Windows, and pauses of a fixed length. Each
-// pause length gives the timing error of every event and the drift, figured as the Wine
-// benchmark figures its replays, so the two can stand side by side.
+// millisecond clock as the loop reads it on Windows, and either one wait per event that
+// sleeps to the moment the millisecond clock reaches the time asked for (as the player's
+// timer does) or waits of a fixed length whatever is asked (the fallback's steps, and the
+// loop before it waited once per event). Each gives the timing error of every event, the
+// drift and the wake-ups, figured as the Wine benchmark figures its replays, so the two can
+// stand side by side.
 //
 //   replay_floor --script FILE.mev --out FIGURES.tsv [--pauses-us 1000,1250,100]
+//
+// The one-wait figures come first, then one set per fixed pause length.
 //
 // The reference, in the same run, releases each event by sleeping straight to its time
 // on the monotonic clock: what this machine's wake-ups alone cost.
@@ -47,7 +52,8 @@ void SleepUntil(std::int64_t deadlineNs) {
     }
 }
 
-// Perfect input: placing the cursor and pressing cost nothing but the stamp.
+// Perfect input: placing the cursor and pressing cost nothing but the stamp. A pause of 0
+// waits once for what is asked; any other pause length is slept whatever is asked.
 class FloorEnvironment : public ReplayEnvironment {
 public:
     FloorEnvironment(std::int64_t pauseNs, std::size_t events) : m_pauseNs(pauseNs) {
@@ -56,11 +62,12 @@ public:
 
     // Whole milliseconds of the monotonic clock, wrapping as the Windows tick count does.
     std::uint32_t Now() override {
-        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(MonotonicNs() / 1000000));
+        m_lastReadingMs = MonotonicNs() / 1000000;
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(m_lastReadingMs));
     }
-    void Pause() override {
+    void Wait(std::uint32_t ms) override {
         const std::int64_t start = MonotonicNs();
-        SleepUntil(start + m_pauseNs);
+        SleepUntil(m_pauseNs == 0 ? (m_lastReadingMs + ms) * 1000000 : start + m_pauseNs);
         pausesTakenNs.push_back(MonotonicNs() - start);
     }
     bool Playing() override { return true; }
@@ -72,6 +79,7 @@ public:
 
 private:
     std::int64_t m_pauseNs;
+    std::int64_t m_lastReadingMs = 0;
 };
 
 double Median(std::vector<double> values) {
@@ -139,7 +147,8 @@ Figures ReplayWithPause(const MouseScript& script, std::int64_t pauseNs) {
     FloorEnvironment env(pauseNs, script.size());
     std::uint32_t lastTick = env.Now();
     ReplayEvents(script, lastTick, env);
-    Figures figures = Figure("pause_" + std::to_string(pauseNs / 1000) + "us", script, env.releases);
+    const std::string name = pauseNs == 0 ? "one_wait" : "pause_" + std::to_string(pauseNs / 1000) + "us";
+    Figures figures = Figure(name, script, env.releases);
     std::vector<double> taken;
     for (std::int64_t ns : env.pausesTakenNs) {
         taken.push_back(static_cast<double>(ns) / 1e3);
@@ -255,6 +264,8 @@ int main(int argc, char** argv) {
                 "err ms", "ms", "err ms", "s", "taken", "med us", "p99 us");
 
     std::vector<Figures> all;
+    all.push_back(ReplayWithPause(script, 0));
+    Print(all.back());
     for (std::int64_t pauseNs : ParsePauses(pauseList)) {
         all.push_back(ReplayWithPause(script, pauseNs));
         Print(all.back());

@@ -11,8 +11,7 @@
 std::atomic<bool> g_playing{false};
 
 namespace {
-// A worker sees the cleared flag within one pause; this only bounds a worker stuck in
-// a system call.
+// The stop ends a worker's wait at once; this only bounds a worker stuck in a system call.
 constexpr DWORD kQuitWaitMs = 3000;
 }  // namespace
 
@@ -55,6 +54,8 @@ void CPelagonDlg::BeginRandomPlayback(AFX_THREADPROC procedure) {
 void CPelagonDlg::BeginPlayback(AFX_THREADPROC procedure) {
     ShowWindow(SW_HIDE);
     m_osd.ShowText(L"Play (Esc to stop)");
+    // No worker runs now, so the stop left over from the previous playback can go.
+    ::ResetEvent(m_playbackStop);
     g_playing = true;
 
     m_keyboardHook = m_installHook(WH_KEYBOARD_LL, PlayKeyboardProc);
@@ -72,9 +73,14 @@ void CPelagonDlg::BeginPlayback(AFX_THREADPROC procedure) {
     }
 }
 
+void CPelagonDlg::RequestPlaybackStop() {
+    g_playing = false;
+    ::SetEvent(m_playbackStop);
+}
+
 void CPelagonDlg::EndPlaybackForQuit() {
     if (!m_workerRunning) return;
-    g_playing = false;
+    RequestPlaybackStop();
     ::WaitForSingleObject(m_workerEnded, kQuitWaitMs);
     // The worker's end message stays queued for a window that is about to go, so the
     // playback is wound up here.
@@ -85,7 +91,7 @@ void CPelagonDlg::EndPlaybackForQuit() {
 
 LRESULT CPelagonDlg::OnPlaybackDone(WPARAM, LPARAM) {
     MarkStopStep(StopStep::EndHandled);
-    g_playing = false;
+    RequestPlaybackStop();
     m_workerRunning = false;
     m_osd.ShowWindow(SW_HIDE);
     MarkStopStep(StopStep::CaptionHidden);
@@ -102,7 +108,7 @@ LRESULT CALLBACK PlayKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
     const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
     if (key != nullptr && IsStopKeyPress(nCode, wParam, key->vkCode)) {
         MarkStopStep(StopStep::EscSeen);
-        g_playing = false;
+        g_pMainDlg->RequestPlaybackStop();
         return 1;
     }
     return ::CallNextHookEx(g_pMainDlg->m_keyboardHook, nCode, wParam, lParam);
@@ -114,11 +120,12 @@ std::int32_t ChooseRandomIndex(std::int32_t count) { return RandomIndex(count); 
 // Every worker: its own clock and pause for as long as it plays, then the end message.
 UINT RunWorker(LPVOID dialog, void (*play)(CPelagonDlg&, ReplayEnvironment&)) {
     // Taken now: once the end is signalled, Quit may end and destroy the dialog.
-    const HWND window = static_cast<CPelagonDlg*>(dialog)->m_hWnd;
-    const HANDLE ended = static_cast<CPelagonDlg*>(dialog)->m_workerEnded;
+    CPelagonDlg& dlg = *static_cast<CPelagonDlg*>(dialog);
+    const HWND window = dlg.m_hWnd;
+    const HANDLE ended = dlg.m_workerEnded;
     {
-        SystemReplayEnvironment env;
-        play(*static_cast<CPelagonDlg*>(dialog), env);
+        SystemReplayEnvironment env(g_playing, dlg.m_playbackStop);
+        play(dlg, env);
     }
     MarkStopStep(StopStep::WorkerEnded);
     // Signalled before the post, so a new playback cannot be mistaken for this one; the

@@ -2,8 +2,6 @@
 
 #include <timeapi.h>
 
-#include "ui/PelagonDlg.h"
-
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
 #endif
@@ -34,17 +32,36 @@ bool HonourTimerResolution(bool honour) {
                                honour ? kPowerThrottlingIgnoreTimerResolution : 0UL, 0UL};
     return setInformation(::GetCurrentProcess(), kProcessPowerThrottling, &state, sizeof(state)) != FALSE;
 }
+
+std::uint64_t CounterToWholeMilliseconds(std::uint64_t counter, std::uint64_t frequency) {
+    // Split so that counter * 1000 cannot overflow.
+    return counter / frequency * 1000 + counter % frequency * 1000 / frequency;
+}
+
+std::uint64_t CounterNow() {
+    LARGE_INTEGER counter;
+    ::QueryPerformanceCounter(&counter);
+    return static_cast<std::uint64_t>(counter.QuadPart);
+}
 }  // namespace
 
 std::uint32_t CounterToMilliseconds(std::uint64_t counter, std::uint64_t frequency) {
-    // Split so that counter * 1000 cannot overflow.
-    const std::uint64_t whole = counter / frequency;
-    const std::uint64_t rest = counter % frequency;
-    return static_cast<std::uint32_t>(whole * 1000 + rest * 1000 / frequency);
+    return static_cast<std::uint32_t>(CounterToWholeMilliseconds(counter, frequency));
 }
 
-SystemReplayEnvironment::SystemReplayEnvironment() {
-    ::QueryPerformanceFrequency(&m_frequency);
+std::int64_t HundredNanosecondsUntil(std::uint64_t dueMs, std::uint64_t now, std::uint64_t frequency) {
+    // The first counter value whose millisecond is dueMs, split like the conversion above.
+    const std::uint64_t due = dueMs / 1000 * frequency + (dueMs % 1000 * frequency + 999) / 1000;
+    if (now >= due) return 0;
+    const std::uint64_t ticks = due - now;
+    return static_cast<std::int64_t>(ticks / frequency * 10000000 + (ticks % frequency * 10000000 + frequency - 1) / frequency);
+}
+
+SystemReplayEnvironment::SystemReplayEnvironment(const std::atomic<bool>& playing, HANDLE stop)
+    : m_playing(playing), m_stop(stop) {
+    LARGE_INTEGER frequency;
+    ::QueryPerformanceFrequency(&frequency);
+    m_frequency = static_cast<std::uint64_t>(frequency.QuadPart);
     m_timer = ::CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
                                        TIMER_ALL_ACCESS);
     if (m_timer == nullptr) m_raisedTimerResolution = ::timeBeginPeriod(1) == TIMERR_NOERROR;
@@ -62,10 +79,8 @@ SystemReplayEnvironment::~SystemReplayEnvironment() {
 }
 
 std::uint32_t SystemReplayEnvironment::Now() {
-    LARGE_INTEGER counter;
-    ::QueryPerformanceCounter(&counter);
-    return CounterToMilliseconds(static_cast<std::uint64_t>(counter.QuadPart),
-                                 static_cast<std::uint64_t>(m_frequency.QuadPart));
+    m_lastReadingMs = CounterToWholeMilliseconds(CounterNow(), m_frequency);
+    return static_cast<std::uint32_t>(m_lastReadingMs);
 }
 
 bool SystemReplayEnvironment::ArmWaitableTimer(HANDLE timer, LONGLONG due) {
@@ -74,14 +89,24 @@ bool SystemReplayEnvironment::ArmWaitableTimer(HANDLE timer, LONGLONG due) {
     return ::SetWaitableTimer(timer, &when, 0, nullptr, nullptr, FALSE) != FALSE;
 }
 
-void SystemReplayEnvironment::Pause() {
-    if (m_timer != nullptr) {
-        // One millisecond, relative, in 100 ns units.
-        if (m_armTimer(m_timer, -10000)) {
-            ::WaitForSingleObject(m_timer, INFINITE);
-            return;
-        }
+void SystemReplayEnvironment::Wait(std::uint32_t ms) {
+    if (m_timer == nullptr) {
+        SleepOneStep();
+        return;
     }
+    // Timed from the reading the loop made, not from now: what the loop did since is part
+    // of the pause, as the recording's pauses included it.
+    const std::int64_t wait = HundredNanosecondsUntil(m_lastReadingMs + ms, CounterNow(), m_frequency);
+    if (wait == 0) return;
+    if (!m_armTimer(m_timer, -wait)) {
+        SleepOneStep();
+        return;
+    }
+    const HANDLE either[] = {m_stop, m_timer};
+    if (::WaitForMultipleObjects(2, either, FALSE, INFINITE) == WAIT_FAILED) SleepOneStep();
+}
+
+void SystemReplayEnvironment::SleepOneStep() {
     // At the default resolution Sleep(1) lasts a whole system tick, up to 15.6 ms. The
     // resolution is raised here once when the timer exists but cannot be armed, and
     // given back by the destructor.
@@ -89,7 +114,7 @@ void SystemReplayEnvironment::Pause() {
     ::Sleep(1);
 }
 
-bool SystemReplayEnvironment::Playing() { return g_playing.load(); }
+bool SystemReplayEnvironment::Playing() { return m_playing.load(); }
 
 void SystemReplayEnvironment::PlaceCursor(std::int32_t x, std::int32_t y) { ::SetCursorPos(x, y); }
 

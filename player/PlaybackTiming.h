@@ -2,19 +2,21 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "player/ReplayEvents.h"
 
-// The replay loop's surroundings on Windows: a true millisecond clock, a pause of about
-// one millisecond, the playing flag, and real cursor moves and button events.
+// The replay loop's surroundings on Windows: a true millisecond clock, one wait per event
+// that a stop ends at once, the playing flag, and real cursor moves and button events.
 //
 // The system tick (GetTickCount, plain Sleep(1)) moves in steps of 10 to 16 ms, which
 // would stretch every short recorded pause. So the clock is the performance counter in
-// milliseconds, and the pause is a high-resolution waitable timer, or Sleep(1) with the
-// timer resolution raised for as long as this object lives; also when the timer exists
-// but cannot be armed. The process also opts out of timer-resolution throttling, which
-// may apply while the dialog is hidden.
+// milliseconds, and a wait is a high-resolution waitable timer armed for the moment the
+// event is due, waited on together with the stop event. Where the timer cannot be made or
+// armed, a wait is one Sleep(1) with the timer resolution raised for as long as this object
+// lives. The process also opts out of timer-resolution throttling, which may apply while the
+// dialog is hidden.
 class SystemReplayEnvironment : public ReplayEnvironment {
 public:
     // Arms the timer for `due` (negative: relative, in 100 ns units); tests put a failing
@@ -22,13 +24,15 @@ public:
     using ArmTimerFunction = bool (*)(HANDLE timer, LONGLONG due);
     static bool ArmWaitableTimer(HANDLE timer, LONGLONG due);
 
-    SystemReplayEnvironment();
+    // `playing` is read at every test; `stop`, a manual-reset event, is set with the flag
+    // cleared and ends a wait at once.
+    SystemReplayEnvironment(const std::atomic<bool>& playing, HANDLE stop);
     ~SystemReplayEnvironment() override;
     SystemReplayEnvironment(const SystemReplayEnvironment&) = delete;
     SystemReplayEnvironment& operator=(const SystemReplayEnvironment&) = delete;
 
     std::uint32_t Now() override;
-    void Pause() override;
+    void Wait(std::uint32_t ms) override;
     bool Playing() override;
     void PlaceCursor(std::int32_t x, std::int32_t y) override;
     void InjectButton(std::int32_t action) override;
@@ -39,11 +43,21 @@ public:
     ArmTimerFunction m_armTimer = &ArmWaitableTimer;
 
 private:
+    void SleepOneStep();
+
+    const std::atomic<bool>& m_playing;
+    HANDLE m_stop;
     HANDLE m_timer = nullptr;
     bool m_raisedTimerResolution = false;
     bool m_optedOutOfThrottling = false;
-    LARGE_INTEGER m_frequency{};
+    std::uint64_t m_frequency = 1;
+    std::uint64_t m_lastReadingMs = 0;
 };
 
 // Milliseconds of a performance counter value, wrapping modulo 2^32.
 std::uint32_t CounterToMilliseconds(std::uint64_t counter, std::uint64_t frequency);
+
+// How long, in 100 ns units and rounded up, from the counter reading `now` until the counter
+// shows millisecond `dueMs` (counted as CounterToMilliseconds counts, without the wrap); 0
+// once that millisecond has begun.
+std::int64_t HundredNanosecondsUntil(std::uint64_t dueMs, std::uint64_t now, std::uint64_t frequency);

@@ -27,9 +27,10 @@ void ReplayEvents(const MouseScript& events, std::uint32_t& lastTick, ReplayEnvi
         // Modulo-2^32 difference, so the wait stays right across a wrap of the tick
         // count. The delay counts from the previous release, so lateness is not caught up.
         std::uint32_t now = env.Now();
-        while (static_cast<std::uint32_t>(now - lastTick) < delay) {
+        for (std::uint32_t elapsed = now - lastTick; elapsed < delay; elapsed = now - lastTick) {
             if (!env.Playing()) return;
-            env.Pause();
+            // One wait for the rest of the delay; only an early end comes round again.
+            env.Wait(delay - elapsed);
             now = env.Now();
         }
         if (!env.Playing()) return;

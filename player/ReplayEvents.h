@@ -11,8 +11,10 @@ public:
     virtual ~ReplayEnvironment() = default;
     // Milliseconds, wrapping modulo 2^32.
     virtual std::uint32_t Now() = 0;
-    // Gives up the processor for about one millisecond.
-    virtual void Pause() = 0;
+    // Waits until `ms` milliseconds after the clock's last reading, or less: a stop ends the
+    // wait at once, and an environment without a timer waits about one millisecond a call.
+    // The loop reads the clock again after every wait, so an early end only costs a wake-up.
+    virtual void Wait(std::uint32_t ms) = 0;
     // Read afresh at every test: false once a stop was requested.
     virtual bool Playing() = 0;
     virtual void PlaceCursor(std::int32_t x, std::int32_t y) = 0;

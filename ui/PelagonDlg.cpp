@@ -15,10 +15,12 @@ CPelagonDlg::CPelagonDlg(CWnd* parent) : CDialogEx(IDD_MAIN_DIALOG, parent) {
     m_hIcon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
     g_playing = false;
     m_workerEnded = ::CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    m_playbackStop = ::CreateEventW(nullptr, TRUE, TRUE, nullptr);
 }
 
 CPelagonDlg::~CPelagonDlg() {
     if (m_workerEnded != nullptr) ::CloseHandle(m_workerEnded);
+    if (m_playbackStop != nullptr) ::CloseHandle(m_playbackStop);
 }
 
 void CPelagonDlg::DoDataExchange(CDataExchange* pDX) {

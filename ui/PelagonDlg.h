@@ -47,6 +47,9 @@ public:
     bool m_workerRunning = false;
     // Signalled by the worker as the last thing it does.
     HANDLE m_workerEnded = nullptr;
+    // Set with g_playing cleared: ends the worker's wait at once. Manual reset, reset
+    // when a playback starts.
+    HANDLE m_playbackStop = nullptr;
     std::int32_t m_scriptCount = 0;
     bool m_recording = false;
     COsdWindow m_osd;
@@ -72,6 +75,9 @@ public:
     void OnPlayRandom();
     void OnLoopRandom();
     LRESULT OnPlaybackDone(WPARAM wParam, LPARAM lParam);
+    // What Esc, Quit and the end of a play do to stop the worker: clear g_playing and wake
+    // it from its wait.
+    void RequestPlaybackStop();
     // Hides the dialog, shows the caption, hooks Esc and starts the worker; winds all of
     // it back when the hook or the worker cannot be had.
     void BeginPlayback(AFX_THREADPROC procedure);

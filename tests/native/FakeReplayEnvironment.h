@@ -35,18 +35,23 @@ inline ReplayCall InjectAt(std::int32_t action, std::uint32_t at) {
     return ReplayCall{ReplayCall::Inject, action, 0, at};
 }
 
-// A clock that moves only when the loop pauses (or when a callback moves it), a stop
-// flag that tests raise from callbacks or after a number of pauses, and a log of the
-// input the loop would have injected.
+// A clock that moves only when the loop waits (or when a callback moves it), a stop
+// flag that tests raise from callbacks or after a number of waits, and a log of the
+// input the loop would have injected. By default each wait lasts `msPerPause`, as the
+// fallback of 1 ms steps does; with `waitsAsAsked` it lasts what the loop asked for,
+// plus `msLatePerWait`, as a timer does.
 class FakeReplayEnvironment : public ReplayEnvironment {
 public:
     std::uint32_t clock = 0;
     std::uint32_t msPerPause = 1;
+    bool waitsAsAsked = false;
+    std::uint32_t msLatePerWait = 0;
     bool playing = true;
     int stopAfterPauses = -1;  // negative: never
 
     int pauses = 0;
     int clockReads = 0;
+    std::vector<std::uint32_t> waitsAsked;
     std::vector<ReplayCall> calls;
 
     std::function<void(FakeReplayEnvironment&)> onNow;
@@ -61,9 +66,10 @@ public:
         return reading;
     }
 
-    void Pause() override {
+    void Wait(std::uint32_t ms) override {
         ++pauses;
-        clock += msPerPause;
+        waitsAsked.push_back(ms);
+        clock += waitsAsAsked ? ms + msLatePerWait : msPerPause;
         if (stopAfterPauses >= 0 && pauses >= stopAfterPauses) playing = false;
         if (onPause) onPause(*this);
     }

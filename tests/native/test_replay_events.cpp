@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <limits>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -10,6 +11,7 @@
 #include "player/ReplayEvents.h"
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
@@ -140,6 +142,70 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{0, 16, 16, 0u}, WrapCase{0, 20, 20, 4u}, WrapCase{5, 40, 35, 24u},
         // ... or ends just before it.
         WrapCase{0, 15, 15, 0xFFFFFFFFu}));
+
+// With a timer, each delay is one wait for what is left of it after the previous event's
+// release, and only a wait that ends early or a stop brings the loop round again.
+struct OneWaitCase {
+    const char* name;
+    std::uint32_t startClock;
+    MouseScript script;
+    std::uint32_t injectionMs;   // how far each injected button moves the clock
+    std::uint32_t msLatePerWait;
+    int earlyWait;               // this wait (from 1) ends `earlyByMs` short; 0: none does
+    std::uint32_t earlyByMs;
+    int stopInWait;              // a stop arrives during this wait (from 1); 0: none does
+    std::vector<std::uint32_t> expectedPlaceTimes;
+    std::vector<std::uint32_t> expectedWaits;
+};
+
+void PrintTo(const OneWaitCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplayEventsOneWait : public ::testing::TestWithParam<OneWaitCase> {};
+
+TEST_P(ReplayEventsOneWait, WaitsForTheRestOfEachDelayInOneGo) {
+    const OneWaitCase& c = GetParam();
+    FakeReplayEnvironment env;
+    env.waitsAsAsked = true;
+    env.msLatePerWait = c.msLatePerWait;
+    env.clock = c.startClock;
+    env.onInject = [&c](FakeReplayEnvironment& e) { e.clock += c.injectionMs; };
+    env.onPause = [&c](FakeReplayEnvironment& e) {
+        if (e.pauses == c.earlyWait) e.clock -= c.earlyByMs;
+        if (e.pauses == c.stopInWait) e.playing = false;
+    };
+    std::uint32_t lastTick = 0;
+
+    ReplayEvents(c.script, lastTick, env);
+
+    EXPECT_THAT(env.PlaceTimes(), ElementsAreArray(c.expectedPlaceTimes));
+    EXPECT_THAT(env.waitsAsked, ElementsAreArray(c.expectedWaits));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReplayEventsOneWait,
+    ::testing::Values(
+        // 100, 100, 350: the second waits what the press's injection left of 100 ms, the
+        // third follows at once, the fourth waits 250 ms, each in one wait.
+        OneWaitCase{"OneWaitPerDelay", 5000,
+                    {Ev(0, 1, 0, MouseAction::LeftDown), Ev(100, 2), Ev(100, 3), Ev(350, 4)}, 7, 0, 0, 0, 0,
+                    {5000u, 5100u, 5100u, 5350u}, {93u, 250u}},
+        // A timer that wakes late: the next delay counts from the late release.
+        OneWaitCase{"LateWakeIsNotCaughtUp", 0, {Ev(0, 1), Ev(10, 2), Ev(20, 3)}, 0, 3, 0, 0, 0,
+                    {0u, 13u, 26u}, {10u, 10u}},
+        // A wait that ends early is followed by one more for the rest.
+        OneWaitCase{"EarlyWakeWaitsTheRest", 0, {Ev(0, 1), Ev(100, 2)}, 0, 0, 1, 60, 0, {0u, 100u},
+                    {100u, 60u}},
+        // The wait crosses the clock's wrap: 40 ms from 2^32 - 16 ends at 24.
+        OneWaitCase{"AcrossTheWrap", 0xFFFFFFF0u, {Ev(0, 1), Ev(40, 2)}, 0, 0, 0, 0, 0,
+                    {0xFFFFFFF0u, 24u}, {40u}},
+        // A time going back asks for all but 2^32 ms; the stop ends that wait and the event
+        // is not replayed.
+        OneWaitCase{"TimeGoingBackWaitsUntilTheStop", 10, {Ev(100, 1), Ev(99, 2)}, 0, 0, 0, 0, 1, {10u},
+                    {0xFFFFFFFFu}},
+        // A stop in the middle of a long wait drops the pending event and everything after it.
+        OneWaitCase{"StopDuringTheWait", 0, {Ev(0, 1), Ev(8000, 2), Ev(8000, 3)}, 0, 0, 1, 7990, 1, {0u},
+                    {8000u}}),
+    [](const ::testing::TestParamInfo<OneWaitCase>& info) { return std::string(info.param.name); });
 
 TEST(ReplayEventsClockWrap, TimesAcrossTheSignedRangeGiveTheirTrueDifference) {
     FakeReplayEnvironment env;

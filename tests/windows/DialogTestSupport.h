@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 
+#include "player/PlaybackCommands.h"
 #include "ui/PelagonDlg.h"
 
 namespace dialog_test_support {
@@ -120,4 +121,11 @@ inline bool WaitForPlaybackEnd(CPelagonDlg& d, DWORD timeoutMs) {
         if (!g_playing && d.IsWindowVisible() && d.m_keyboardHook == nullptr) return true;
     }
     return false;
+}
+
+// An Esc press as the playback's keyboard hook gets it; true when the hook swallowed it.
+inline bool PressEscInPlaybackHook() {
+    KBDLLHOOKSTRUCT key{};
+    key.vkCode = VK_ESCAPE;
+    return PlayKeyboardProc(HC_ACTION, WM_KEYDOWN, reinterpret_cast<LPARAM>(&key)) == 1;
 }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -32,7 +33,7 @@ protected:
         g_threadsStarted = 0;
     }
     void TearDown() override {
-        g_playing = false;
+        dlg.RequestPlaybackStop();
         testApp.m_pMainWnd = nullptr;
     }
     static void ExpectIdle(CPelagonDlg& d) {
@@ -99,7 +100,7 @@ TEST_F(PlaybackTest, HiddenRepeatCommandPlaysTheSelectedScriptAgainUntilStopped)
         EXPECT_GE(arrivals, 3);
         EXPECT_TRUE(g_playing);
         EXPECT_FALSE(d.IsWindowVisible());
-        g_playing = false;  // what Esc does in the hook
+        EXPECT_TRUE(PressEscInPlaybackHook());
         ASSERT_TRUE(WaitForPlaybackEnd(d, 5000));
         ExpectIdle(d);
         EXPECT_EQ(d.m_current, ThreeSpotScript(300));
@@ -116,7 +117,7 @@ TEST_F(PlaybackTest, RandomRepeatCommandPlaysScriptsAgainUntilStopped) {
         EXPECT_GE(arrivals, 3);
         EXPECT_TRUE(g_playing);
         EXPECT_FALSE(d.IsWindowVisible());
-        g_playing = false;
+        EXPECT_TRUE(PressEscInPlaybackHook());
         ASSERT_TRUE(WaitForPlaybackEnd(d, 5000));
         ExpectIdle(d);
     });
@@ -181,19 +182,92 @@ TEST(PlaybackClock, CounterBecomesWrappingMilliseconds) {
     for (const Case& c : cases) EXPECT_EQ(CounterToMilliseconds(c.counter, c.frequency), c.ms) << c.counter;
 }
 
-TEST(PlaybackClock, PauseLastsAboutOneMillisecondAndTheClockMovesWithIt) {
-    SystemReplayEnvironment env;
+TEST(PlaybackClock, WaitLengthRunsToTheFirstCounterValueOfTheDueMillisecond) {
+    struct Case {
+        std::uint64_t dueMs;
+        std::uint64_t now;
+        std::uint64_t frequency;
+        std::int64_t hundredNs;
+    };
+    const Case cases[] = {
+        // 10 MHz, the counter of Wine and of most Windows machines: 100 ns a count.
+        {5, 0, 10000000, 50000},
+        {5, 49999, 10000000, 1},
+        {5, 50000, 10000000, 0},
+        {5, 70000, 10000000, 0},
+        // At 3 MHz ms 1 begins at count 3,000, and a count is 3.33 units of 100 ns: the
+        // length is rounded up, so the timer never ends before the millisecond begins.
+        {1, 2999, 3000000, 4},
+        {1, 2000, 3000000, 3334},
+        // 49.7 days of waiting, a time that went back: no overflow at 3 GHz either.
+        {4294967295ull + 1000, 1000ull * 3000000, 3000000000ull, 42949672950000ll},
+        // Late in a long uptime the split keeps dueMs * frequency from overflowing.
+        {6148914691236ull, 6148914691236ull * 3000000 - 3000000, 3000000000ull, 10000},
+        {6148914691236ull, 18446744073708000000ull, 3000000000ull, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HundredNanosecondsUntil(c.dueMs, c.now, c.frequency), c.hundredNs)
+            << c.dueMs << " ms from " << c.now << " at " << c.frequency;
+    }
+}
+
+// A manual-reset event, as the dialog's stop is, and the flag beside it.
+struct StopForTest {
+    StopForTest() : event(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~StopForTest() { ::CloseHandle(event); }
+    std::atomic<bool> playing{true};
+    HANDLE event;
+};
+
+int g_armCalls = 0;
+bool CountArms(HANDLE timer, LONGLONG due) {
+    ++g_armCalls;
+    return SystemReplayEnvironment::ArmWaitableTimer(timer, due);
+}
+
+TEST(PlaybackClock, AWaitIsOneTimerForTheWholeDelay) {
+    StopForTest stop;
+    SystemReplayEnvironment env(stop.playing, stop.event);
     // Wine has the high-resolution waitable timer, as Windows 10 1803 and later do.
-    EXPECT_TRUE(env.UsesHighResolutionTimer());
+    ASSERT_TRUE(env.UsesHighResolutionTimer());
+    g_armCalls = 0;
+    env.m_armTimer = &CountArms;
+    for (int i = 0; i < 3; ++i) {
+        const std::uint32_t start = env.Now();
+        env.Wait(60);
+        const std::uint32_t elapsed = env.Now() - start;
+        std::printf("a wait of 60 ms took %u ms\n", static_cast<unsigned>(elapsed));
+        // It may end up to a millisecond early, since the clock had already run part of the
+        // millisecond it was read in; a timer of 1 ms lasts 1.25 to 1.5 ms under Wine.
+        EXPECT_GE(elapsed, 59u);
+        EXPECT_LE(elapsed, 200u);
+    }
+    // Steps of a millisecond would have armed it 180 times.
+    EXPECT_EQ(g_armCalls, 3);
+    EXPECT_FALSE(env.RaisedTimerResolution());
+}
+
+DWORD WINAPI StopAfter50Ms(LPVOID parameter) {
+    auto* stop = static_cast<StopForTest*>(parameter);
+    ::Sleep(50);
+    stop->playing = false;
+    ::SetEvent(stop->event);
+    return 0;
+}
+
+TEST(PlaybackClock, TheStopEndsAWaitAtOnce) {
+    StopForTest stop;
+    SystemReplayEnvironment env(stop.playing, stop.event);
+    HANDLE stopper = ::CreateThread(nullptr, 0, &StopAfter50Ms, &stop, 0, nullptr);
+    ASSERT_NE(stopper, nullptr);
     const std::uint32_t start = env.Now();
-    for (int i = 0; i < 100; ++i) env.Pause();
+    env.Wait(10000);
     const std::uint32_t elapsed = env.Now() - start;
-    std::printf("100 pauses: %u ms\n", static_cast<unsigned>(elapsed));
-    // A 1 ms timer lasts 1.25 to 1.5 ms under Wine: 125 to 150 ms here when idle, 264 to
-    // 343 ms measured with both cores loaded. Pauses of a 10 ms or 15.6 ms system tick
-    // would take 1,000 or 1,560 ms; 5 ms a pause leaves room for a loaded machine.
-    EXPECT_GE(elapsed, 90u);
-    EXPECT_LE(elapsed, 500u);
+    ::WaitForSingleObject(stopper, INFINITE);
+    ::CloseHandle(stopper);
+    EXPECT_FALSE(env.Playing());
+    EXPECT_GE(elapsed, 40u);
+    EXPECT_LE(elapsed, 2000u) << "the wait ran on past the stop";
 }
 
 int g_armAttempts = 0;
@@ -202,19 +276,25 @@ bool FailToArm(HANDLE, LONGLONG) {
     return false;
 }
 
-TEST(PlaybackClock, PauseWhoseTimerCannotBeArmedSleepsAtARaisedResolution) {
-    SystemReplayEnvironment env;
+TEST(PlaybackClock, AWaitWhoseTimerCannotBeArmedSleepsOneStepAtARaisedResolution) {
+    StopForTest stop;
+    SystemReplayEnvironment env(stop.playing, stop.event);
     ASSERT_TRUE(env.UsesHighResolutionTimer());
     // With the timer there, nothing needed the resolution raised so far.
     EXPECT_FALSE(env.RaisedTimerResolution());
     g_armAttempts = 0;
     env.m_armTimer = &FailToArm;
     const std::uint32_t start = env.Now();
-    for (int i = 0; i < 100; ++i) env.Pause();
+    for (int i = 0; i < 100; ++i) {
+        env.Now();
+        env.Wait(1000);
+    }
     const std::uint32_t elapsed = env.Now() - start;
     EXPECT_EQ(g_armAttempts, 100);
     // Sleep(1) at the default resolution lasts a whole system tick on Windows (Wine's
-    // Sleep(1) lasts about 1 ms either way, so only the state can show it here).
+    // Sleep(1) lasts about 1 ms either way, so only the state can show it here). Steps of
+    // 10 ms or 15.6 ms would take 1,000 or 1,560 ms; 5 ms a step leaves room for a loaded
+    // machine, and a wait of the whole 1,000 ms asked would take 100 s.
     EXPECT_TRUE(env.RaisedTimerResolution());
     EXPECT_GE(elapsed, 90u);
     EXPECT_LE(elapsed, 500u);

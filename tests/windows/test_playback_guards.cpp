@@ -68,7 +68,7 @@ protected:
     }
     void TearDown() override {
         // No worker may outlive the dialog it reads.
-        g_playing = false;
+        dlg.RequestPlaybackStop();
         EXPECT_TRUE(WaitForWorkersToEnd(5000));
         testApp.m_pMainWnd = nullptr;
     }
@@ -125,7 +125,7 @@ TEST_F(PlaybackGuardTest, RecordDuringAPlaybackIsRefusedAndThePlaybackGoesOn) {
         EXPECT_EQ(g_workersEnded, 0);
         EXPECT_FALSE(d.IsWindowVisible());
 
-        g_playing = false;  // what Esc does in the hook
+        EXPECT_TRUE(PressEscInPlaybackHook());
         ASSERT_TRUE(WaitForPlaybackEnd(d, 5000));
         ExpectIdleAfterOnePlayback(d, playbackHook, 0);
     });
@@ -141,9 +141,9 @@ TEST_P(CommandAfterEscTest, CommandBeforeTheEndMessageIsRefused) {
         d.RefreshScriptList();
         const HHOOK playbackHook = StartLongPlayback(d);
 
-        // Esc clears the flag in the hook; the worker's end message is not handled until
+        // Esc stops the worker from the hook; the worker's end message is not handled until
         // this thread pumps again, so the command comes in between.
-        g_playing = false;
+        EXPECT_TRUE(PressEscInPlaybackHook());
         Click(d, command);
         EXPECT_EQ(g_workersStarted, 1) << "a second worker was started";
         EXPECT_EQ(d.m_keyboardHook, playbackHook);
@@ -212,7 +212,7 @@ TEST_F(PlaybackGuardTest, AFailedStartLeavesTheCommandsFree) {
         Click(d, IDC_PLAY_SELECTED);
         EXPECT_TRUE(g_playing);
         EXPECT_EQ(g_workersStarted, 1);
-        g_playing = false;
+        EXPECT_TRUE(PressEscInPlaybackHook());
         ASSERT_TRUE(WaitForPlaybackEnd(d, 5000));
         // And so is a recording afterwards.
         Click(d, IDC_RECORD);

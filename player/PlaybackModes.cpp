@@ -2,36 +2,46 @@
 
 #include <cstddef>
 
+#include "player/HeldButtons.h"
+
+// Every mode plays through HeldButtons and releases what is still down once it ends, for
+// whatever reason; between the passes of a repeat nothing is added to the script.
+
 void PlaySelectedOnce(const MouseScript& current, ReplayEnvironment& env) {
+    HeldButtons play(env);
     std::uint32_t lastTick = 0;
-    ReplayEvents(current, lastTick, env);
+    ReplayEvents(current, lastTick, play);
+    play.ReleaseAll();
 }
 
 void PlaySelectedLoop(const MouseScript& current, ReplayEnvironment& env) {
+    HeldButtons play(env);
     std::uint32_t lastTick = 0;
-    if (!env.Playing()) return;
     // lastTick carries over, so each pass begins right after the previous one ended.
-    do {
-        ReplayEvents(current, lastTick, env);
-    } while (env.Playing());
+    while (play.Playing()) ReplayEvents(current, lastTick, play);
+    play.ReleaseAll();
 }
 
 void PlayRandomOnce(const ScriptList& scripts, std::int32_t scriptCount,
                     const IndexChooser& chooseIndex, ReplayEnvironment& env) {
+    HeldButtons play(env);
     std::uint32_t lastTick = 0;
     const std::int32_t index = chooseIndex(scriptCount);
     const MouseScript chosen = scripts[static_cast<std::size_t>(index)];
-    ReplayEvents(chosen, lastTick, env);
+    ReplayEvents(chosen, lastTick, play);
+    play.ReleaseAll();
 }
 
 void PlayRandomLoop(const ScriptList& scripts, std::int32_t scriptCount,
                     const IndexChooser& chooseIndex, ReplayEnvironment& env) {
+    HeldButtons play(env);
     std::uint32_t lastTick = 0;
-    while (env.Playing()) {
+    while (play.Playing()) {
         const std::int32_t index = chooseIndex(scriptCount);
         // A stop that came during the choice must not start another script.
-        if (!env.Playing()) break;
+        if (!play.Playing()) break;
         const MouseScript chosen = scripts[static_cast<std::size_t>(index)];
-        ReplayEvents(chosen, lastTick, env);
+        ReplayEvents(chosen, lastTick, play);
     }
+    play.ReleaseAll();
 }

@@ -381,6 +381,12 @@ def foreground():
     return probe("foreground")[0]
 
 
+def buttons_down():
+    """Which buttons the system holds down: {"left": bool, "right": bool}."""
+    state = probe("buttons")[0]
+    return {"left": state["left"], "right": state["right"]}
+
+
 def dialog_units(window, x, y, w, h):
     """Pixels of a dialog-unit rectangle in this dialog: [left, top, right, bottom]."""
     return probe("dialogunits", _hwnd(window), x, y, w, h)[0]["rect"]

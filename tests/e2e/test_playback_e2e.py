@@ -166,6 +166,29 @@ class PlaybackEndToEnd(E2ETestCase):
         self.assertEqual(escape_presses(self.since(mark)), [], "the Esc press reached the target")
         self.assert_dialog_back_in_front()
 
+    def test_esc_in_a_drag_releases_the_held_button_once(self):
+        # A press, then its release 5 s later: Esc in between must not leave the button held
+        # for the whole desktop.
+        point = (600, 300)
+        path = self.path("drag.mev")
+        with open(path, "wb") as handle:
+            handle.write(harness.mev_bytes([[(0, *point, 0), (50, *point, 2), (5050, 700, 350, 0),
+                                             (5100, 700, 350, 4)]]))
+        harness.load_file(self.dialog, path)
+        mark = self.start_play(self.press_selected)
+        self.wait_since(mark, lambda r: r.name == "WM_LBUTTONDOWN" and r.position == point, "the replayed press")
+        pressed = time.monotonic()
+        self.assertEqual(harness.buttons_down(), {"left": True, "right": False}, "the press did not hold the button")
+        harness.key("Escape")
+        wait_dialog_back(self.program, timeout=5)
+        self.wait_since(mark, lambda r: r.name == "WM_LBUTTONUP", "the release of the held button")
+        self.assertEqual(harness.buttons_down(), {"left": False, "right": False}, "a button is still held")
+        # Past the time the recorded release was due: the release came once, where the press was.
+        time.sleep(max(0.0, pressed + 5.5 - time.monotonic()))
+        self.assertEqual(buttons(self.since(mark)), [("WM_LBUTTONDOWN", *point), ("WM_LBUTTONUP", *point)],
+                         "the buttons of the play")
+        self.assertEqual(escape_presses(self.since(mark)), [], "the Esc press reached the target")
+
     def play_random(self, button):
         """Clicks the Random Script button; returns the button messages the target got from that
         play. The scripts are a click each, too short a play to catch its caption. The dialog is

@@ -1,5 +1,7 @@
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -202,5 +204,109 @@ TEST(PlayRandomLoop, StopDuringAScriptEndsTheLoopWithoutAnotherChoice) {
     EXPECT_THAT(env.PlacedXs(), ElementsAre(10));
     EXPECT_THAT(chooser.askedCounts, ElementsAre(1));
 }
+
+// Every way a play can end leaves no button down: what it pressed and did not release is
+// released once, where the cursor is, after the play's last injection.
+enum class Mode { SelectedOnce, SelectedLoop, RandomOnce, RandomLoop };
+
+struct HeldButtonCase {
+    const char* name;
+    Mode mode;
+    MouseScript script;
+    int stopAfterPlacements;  // negative: never
+    int stopAfterPauses;      // negative: never
+    std::vector<ReplayCall> expected;
+};
+
+void PrintTo(const HeldButtonCase& c, std::ostream* os) { *os << c.name; }
+
+void Play(Mode mode, const MouseScript& script, FakeReplayEnvironment& env) {
+    const ScriptList scripts = {script};
+    const IndexChooser first = [](std::int32_t) { return 0; };
+    switch (mode) {
+    case Mode::SelectedOnce: PlaySelectedOnce(script, env); break;
+    case Mode::SelectedLoop: PlaySelectedLoop(script, env); break;
+    case Mode::RandomOnce: PlayRandomOnce(scripts, 1, first, env); break;
+    case Mode::RandomLoop: PlayRandomLoop(scripts, 1, first, env); break;
+    }
+}
+
+class HeldButtonsAtTheEnd : public ::testing::TestWithParam<HeldButtonCase> {};
+
+TEST_P(HeldButtonsAtTheEnd, AreReleasedOnceWhereTheCursorIs) {
+    const HeldButtonCase& c = GetParam();
+    FakeReplayEnvironment env;
+    env.clock = 100;
+    env.stopAfterPauses = c.stopAfterPauses;
+    if (c.stopAfterPlacements >= 0) env.StopAfterPlacements(c.stopAfterPlacements);
+
+    Play(c.mode, c.script, env);
+
+    EXPECT_THAT(env.calls, ElementsAreArray(c.expected));
+}
+
+const MouseScript kDrag = {Ev(0, 1, 0, MouseAction::LeftDown), Ev(50, 2), Ev(100, 3, 0, MouseAction::LeftUp)};
+const MouseScript kEndsPressed = {Ev(0, 1), Ev(10, 2, 0, MouseAction::RightDown)};
+const MouseScript kBothDown = {Ev(0, 1, 0, MouseAction::RightDown), Ev(0, 2, 0, MouseAction::LeftDown),
+                               Ev(40, 3)};
+const MouseScript kPressedTwiceReleasedOnce = {Ev(0, 1, 0, MouseAction::LeftDown),
+                                               Ev(0, 2, 0, MouseAction::LeftDown),
+                                               Ev(0, 3, 0, MouseAction::LeftUp)};
+const MouseScript kRightDragEndsLeftHeld = {Ev(0, 1, 0, MouseAction::RightDown),
+                                            Ev(0, 2, 0, MouseAction::RightUp),
+                                            Ev(0, 3, 0, MouseAction::LeftDown)};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeldButtonsAtTheEnd,
+    ::testing::Values(
+        // Esc in the middle of a drag: the pending move is dropped, the press is undone.
+        HeldButtonCase{"StopInADragOnce", Mode::SelectedOnce, kDrag, -1, 20,
+                       {PlaceAt(1, 0, 100), InjectAt(MouseAction::LeftDown, 100), InjectAt(MouseAction::LeftUp, 120)}},
+        HeldButtonCase{"StopInADragRandomOnce", Mode::RandomOnce, kDrag, -1, 70,
+                       {PlaceAt(1, 0, 100), InjectAt(MouseAction::LeftDown, 100), PlaceAt(2, 0, 150),
+                        InjectAt(MouseAction::LeftUp, 170)}},
+        HeldButtonCase{"StopInADragSelectedLoop", Mode::SelectedLoop, kDrag, -1, 130,
+                       {PlaceAt(1, 0, 100), InjectAt(MouseAction::LeftDown, 100), PlaceAt(2, 0, 150),
+                        PlaceAt(3, 0, 200), InjectAt(MouseAction::LeftUp, 200), PlaceAt(1, 0, 200),
+                        InjectAt(MouseAction::LeftDown, 200), InjectAt(MouseAction::LeftUp, 230)}},
+        HeldButtonCase{"StopInADragRandomLoop", Mode::RandomLoop, kDrag, -1, 10,
+                       {PlaceAt(1, 0, 100), InjectAt(MouseAction::LeftDown, 100), InjectAt(MouseAction::LeftUp, 110)}},
+        // A script that ends with a press.
+        HeldButtonCase{"EndsWithAPressOnce", Mode::SelectedOnce, kEndsPressed, -1, -1,
+                       {PlaceAt(1, 0, 100), PlaceAt(2, 0, 110), InjectAt(MouseAction::RightDown, 110),
+                        InjectAt(MouseAction::RightUp, 110)}},
+        HeldButtonCase{"EndsWithAPressRandomOnce", Mode::RandomOnce, kEndsPressed, -1, -1,
+                       {PlaceAt(1, 0, 100), PlaceAt(2, 0, 110), InjectAt(MouseAction::RightDown, 110),
+                        InjectAt(MouseAction::RightUp, 110)}},
+        // Between passes the script plays as recorded: its press stays down into the next pass,
+        // which presses again; the one release comes after the stop.
+        HeldButtonCase{"EndsWithAPressSelectedLoop", Mode::SelectedLoop, kEndsPressed, 4, -1,
+                       {PlaceAt(1, 0, 100), PlaceAt(2, 0, 110), InjectAt(MouseAction::RightDown, 110),
+                        PlaceAt(1, 0, 110), PlaceAt(2, 0, 120), InjectAt(MouseAction::RightDown, 120),
+                        InjectAt(MouseAction::RightUp, 120)}},
+        HeldButtonCase{"EndsWithAPressRandomLoop", Mode::RandomLoop, kEndsPressed, 4, -1,
+                       {PlaceAt(1, 0, 100), PlaceAt(2, 0, 110), InjectAt(MouseAction::RightDown, 110),
+                        PlaceAt(1, 0, 110), PlaceAt(2, 0, 120), InjectAt(MouseAction::RightDown, 120),
+                        InjectAt(MouseAction::RightUp, 120)}},
+        // Both held: each released once, left first.
+        HeldButtonCase{"BothHeld", Mode::SelectedOnce, kBothDown, -1, 5,
+                       {PlaceAt(1, 0, 100), InjectAt(MouseAction::RightDown, 100), PlaceAt(2, 0, 100),
+                        InjectAt(MouseAction::LeftDown, 100), InjectAt(MouseAction::LeftUp, 105),
+                        InjectAt(MouseAction::RightUp, 105)}},
+        // A button is down or up: one release undoes two presses, and nothing is added after it.
+        HeldButtonCase{"PressedTwiceReleasedOnce", Mode::SelectedOnce, kPressedTwiceReleasedOnce, -1, -1,
+                       {PlaceAt(1, 0, 100), InjectAt(MouseAction::LeftDown, 100), PlaceAt(2, 0, 100),
+                        InjectAt(MouseAction::LeftDown, 100), PlaceAt(3, 0, 100),
+                        InjectAt(MouseAction::LeftUp, 100)}},
+        // The right button's release does not stand for the left one's.
+        HeldButtonCase{"RightReleasedLeftHeld", Mode::SelectedOnce, kRightDragEndsLeftHeld, -1, -1,
+                       {PlaceAt(1, 0, 100), InjectAt(MouseAction::RightDown, 100), PlaceAt(2, 0, 100),
+                        InjectAt(MouseAction::RightUp, 100), PlaceAt(3, 0, 100),
+                        InjectAt(MouseAction::LeftDown, 100), InjectAt(MouseAction::LeftUp, 100)}},
+        // A whole drag adds nothing.
+        HeldButtonCase{"CompleteDragAddsNothing", Mode::RandomOnce, kDrag, -1, -1,
+                       {PlaceAt(1, 0, 100), InjectAt(MouseAction::LeftDown, 100), PlaceAt(2, 0, 150),
+                        PlaceAt(3, 0, 200), InjectAt(MouseAction::LeftUp, 200)}}),
+    [](const ::testing::TestParamInfo<HeldButtonCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

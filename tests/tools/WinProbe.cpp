@@ -300,6 +300,14 @@ int Cursor() {
     return 0;
 }
 
+// Whether the system holds each button down, as the next program to ask would see it.
+int Buttons() {
+    const bool left = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
+    const bool right = (GetAsyncKeyState(VK_RBUTTON) & 0x8000) != 0;
+    JsonLine().Bool("left", left).Bool("right", right).Print();
+    return 0;
+}
+
 int Foreground() {
     HWND foreground = GetForegroundWindow();
     if (!foreground) {
@@ -560,7 +568,8 @@ int Hold() {
 int Usage() {
     std::fwprintf(stderr,
                   L"usage: WinProbe [--dpi-unaware] COMMAND\n"
-                  L"  windows | children WND | listbox WND ID | cursor | foreground | raise WND | layered WND\n"
+                  L"  windows | children WND | listbox WND ID | cursor | buttons | foreground | raise WND\n"
+                  L"  layered WND\n"
                   L"  dpi | hold\n"
                   L"  dialogunits WND X Y W H | post WND MSG WPARAM LPARAM | send WND MSG WPARAM LPARAM\n"
                   L"  wait-window TITLE [TIMEOUT_MS] | wait-gone TITLE [TIMEOUT_MS]\n"
@@ -586,6 +595,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"children" && count == 1) return Children(args[0]);
     if (command == L"listbox" && count == 2) return ListBox(args[0], args[1]);
     if (command == L"cursor" && count == 0) return Cursor();
+    if (command == L"buttons" && count == 0) return Buttons();
     if (command == L"foreground" && count == 0) return Foreground();
     if (command == L"raise" && count == 1) return Raise(args[0]);
     if (command == L"layered" && count == 1) return Layered(args[0]);

@@ -105,6 +105,7 @@ bool LoadScripts(ScriptList& scripts, const std::wstring& path) {
 }
 
 void CPelagonDlg::OnSave() {
+    if (m_workerRunning) return;
     // Only the folder must exist: a save is usually of a file that is not there yet.
     CFileDialog dialog(FALSE, L"mev", L"mouse_events.mev", OFN_PATHMUSTEXIST, kMevFilter, this);
     if (dialog.DoModal() != IDOK) return;
@@ -117,6 +118,7 @@ void CPelagonDlg::OnSave() {
 }
 
 void CPelagonDlg::OnLoad() {
+    if (m_workerRunning) return;
     CFileDialog dialog(TRUE, L"mev", L"", OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, kMevFilter, this);
     if (dialog.DoModal() != IDOK) return;
     const std::wstring path = dialog.GetPathName();

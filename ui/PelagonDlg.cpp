@@ -142,12 +142,14 @@ bool CPelagonDlg::OnPaint() {
 HCURSOR CPelagonDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
 void CPelagonDlg::OnScriptSelChange() {
+    if (m_workerRunning) return;
     const auto index = ScriptIndexFromSelection(m_list.GetCurSel(), m_scripts.size());
     if (!index) return;
     m_current = m_scripts[*index];
 }
 
 void CPelagonDlg::OnDeleteScript() {
+    if (m_workerRunning) return;
     const auto index = ScriptIndexFromSelection(m_list.GetCurSel(), m_scripts.size());
     if (!index) return;
     EraseScriptAt(m_scripts, *index);
@@ -155,6 +157,7 @@ void CPelagonDlg::OnDeleteScript() {
 }
 
 void CPelagonDlg::OnClearAll() {
+    if (m_workerRunning) return;
     m_scripts.clear();
     RefreshScriptList();
 }

@@ -41,9 +41,10 @@ public:
     MouseScript m_current;
     HHOOK m_mouseHook = nullptr;
     HHOOK m_keyboardHook = nullptr;
-    // From the start of a playback worker until OnPlaybackDone: the worker reads the
-    // scripts and the keyboard hook is the playback's, so record and play commands that
-    // reach the hidden dialog (queued input, another program's message) are refused.
+    // From the start of a playback worker until OnPlaybackDone: the worker reads the list
+    // and the current script, and the keyboard hook is the playback's, so every command
+    // that reaches the hidden dialog (queued input, another program's message) and would
+    // record, play, or read or change the list, the current script or a file is refused.
     bool m_workerRunning = false;
     // Signalled by the worker as the last thing it does.
     HANDLE m_workerEnded = nullptr;

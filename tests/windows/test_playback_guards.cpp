@@ -5,9 +5,13 @@
 
 #include <atomic>
 #include <cstddef>
+#include <optional>
+#include <string>
+#include <tuple>
 
 #include "framework/WinApp.h"
 #include "tests/windows/DialogTestSupport.h"
+#include "tests/windows/FileDialogDriver.h"
 #include "tests/windows/MessageRecorder.h"
 
 using ::testing::ElementsAre;
@@ -131,6 +135,21 @@ TEST_F(PlaybackGuardTest, RecordDuringAPlaybackIsRefusedAndThePlaybackGoesOn) {
     });
 }
 
+std::string CommandName(int id) {
+    switch (id) {
+    case IDC_PLAY_SELECTED: return "PlaySelected";
+    case IDC_LOOP_SELECTED: return "LoopSelected";
+    case IDC_PLAY_RANDOM: return "PlayRandom";
+    case IDC_LOOP_RANDOM: return "LoopRandom";
+    case IDC_CLEAR_ALL: return "ClearAll";
+    case IDC_DELETE: return "Delete";
+    case IDC_SAVE: return "Save";
+    case IDC_LOAD: return "Load";
+    case IDC_SCRIPT_LIST: return "Selection";
+    default: return "Record";
+    }
+}
+
 class CommandAfterEscTest : public PlaybackGuardTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(CommandAfterEscTest, CommandBeforeTheEndMessageIsRefused) {
@@ -160,15 +179,68 @@ TEST_P(CommandAfterEscTest, CommandBeforeTheEndMessageIsRefused) {
 INSTANTIATE_TEST_SUITE_P(Commands, CommandAfterEscTest,
                          ::testing::Values(IDC_PLAY_SELECTED, IDC_LOOP_SELECTED, IDC_PLAY_RANDOM, IDC_LOOP_RANDOM,
                                            IDC_RECORD),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             switch (info.param) {
-                             case IDC_PLAY_SELECTED: return "PlaySelected";
-                             case IDC_LOOP_SELECTED: return "LoopSelected";
-                             case IDC_PLAY_RANDOM: return "PlayRandom";
-                             case IDC_LOOP_RANDOM: return "LoopRandom";
-                             default: return "Record";
-                             }
-                         });
+                         [](const ::testing::TestParamInfo<int>& info) { return CommandName(info.param); });
+
+// Every command that reads or changes the list, the current script or a file, sent to the
+// hidden dialog in each of the four modes: the play goes on as it was and so does the list.
+// A file dialog that comes up is cancelled by the driver, so a fault fails the test instead
+// of leaving it waiting.
+const MouseScript kOtherLongPause = {{0, 80, 90, MouseAction::Move}, {8000, 100, 110, MouseAction::Move}};
+
+class ListCommandDuringPlaybackTest : public PlaybackGuardTest,
+                                      public ::testing::WithParamInterface<std::tuple<int, int>> {};
+
+TEST_P(ListCommandDuringPlaybackTest, IsRefusedAndThePlayGoesOn) {
+    const int mode = std::get<0>(GetParam());
+    const int command = std::get<1>(GetParam());
+    RunInsideMainDialog(dlg, [mode, command](CPelagonDlg& d) {
+        MessageRecorder messages;
+        // Both scripts hold a long pause, so a random mode is still playing whichever it chose;
+        // the row shown selected is not the current script, so taking the selection would
+        // change what a selected mode reads.
+        d.m_scripts = {kLongPause, kOtherLongPause};
+        d.RefreshScriptList();
+        d.m_list.SetCurSel(1);
+        d.m_current = kLongPause;
+        Click(d, mode);
+        ASSERT_TRUE(g_playing);
+        ASSERT_FALSE(d.IsWindowVisible());
+        const HHOOK playbackHook = d.m_keyboardHook;
+        PumpMessages(100);
+
+        FileDialogDriver fileDialogs{std::nullopt};
+        if (command == IDC_SCRIPT_LIST) {
+            d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SCRIPT_LIST, LBN_SELCHANGE),
+                          reinterpret_cast<LPARAM>(d.m_list.m_hWnd));
+        } else {
+            Click(d, command);
+        }
+        PumpMessages(300);
+
+        EXPECT_FALSE(fileDialogs.visit.seen) << "a file dialog came up";
+        EXPECT_TRUE(messages.Texts().empty());
+        EXPECT_TRUE(g_playing);
+        EXPECT_EQ(g_workersEnded, 0);
+        EXPECT_FALSE(d.IsWindowVisible());
+        EXPECT_EQ(d.m_keyboardHook, playbackHook);
+        EXPECT_EQ(d.m_scripts, (ScriptList{kLongPause, kOtherLongPause}));
+        EXPECT_EQ(d.m_current, kLongPause);
+        EXPECT_EQ(d.m_list.GetCount(), 2);
+        EXPECT_EQ(d.m_list.GetCurSel(), 1);
+
+        EXPECT_TRUE(PressEscInPlaybackHook());
+        ASSERT_TRUE(WaitForPlaybackEnd(d, 5000));
+        ExpectIdleAfterOnePlayback(d, playbackHook, 2);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModesAndCommands, ListCommandDuringPlaybackTest,
+    ::testing::Combine(::testing::Values(IDC_PLAY_SELECTED, IDC_LOOP_SELECTED, IDC_PLAY_RANDOM, IDC_LOOP_RANDOM),
+                       ::testing::Values(IDC_CLEAR_ALL, IDC_DELETE, IDC_SAVE, IDC_LOAD, IDC_SCRIPT_LIST)),
+    [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+        return CommandName(std::get<0>(info.param)) + "_" + CommandName(std::get<1>(info.param));
+    });
 
 TEST_F(PlaybackGuardTest, QuitDuringAPlaybackEndsTheWorkerBeforeTheDialog) {
     HWND window = nullptr;

@@ -10,11 +10,6 @@
 
 std::atomic<bool> g_playing{false};
 
-namespace {
-// The stop ends a worker's wait at once; this only bounds a worker stuck in a system call.
-constexpr DWORD kQuitWaitMs = 3000;
-}  // namespace
-
 // Each command is refused silently while a worker runs: after Esc has cleared g_playing
 // and before OnPlaybackDone, the g_playing tests alone would let a second worker start.
 void CPelagonDlg::OnPlaySelected() {
@@ -81,27 +76,32 @@ void CPelagonDlg::RequestPlaybackStop() {
 void CPelagonDlg::EndPlaybackForQuit() {
     if (!m_workerRunning) return;
     RequestPlaybackStop();
-    ::WaitForSingleObject(m_workerEnded, kQuitWaitMs);
-    // The worker's end message stays queued for a window that is about to go, so the
-    // playback is wound up here.
-    m_workerRunning = false;
-    m_osd.ShowWindow(SW_HIDE);
-    RemoveHook(m_keyboardHook);
+    // The stop ends the worker's wait at once, so it ends within one injection; the dialog
+    // must outlive it, because the worker reads its scripts.
+    ::WaitForSingleObject(m_workerEnded, INFINITE);
+    // The worker's end message stays queued for a window that is about to go.
+    WindUpPlayback(false);
 }
 
 LRESULT CPelagonDlg::OnPlaybackDone(WPARAM, LPARAM) {
     MarkStopStep(StopStep::EndHandled);
+    WindUpPlayback(true);
+    WriteStopLog("play", 0, 0);
+    return 0;
+}
+
+void CPelagonDlg::WindUpPlayback(bool showDialog) {
     RequestPlaybackStop();
     m_workerRunning = false;
     m_osd.ShowWindow(SW_HIDE);
     MarkStopStep(StopStep::CaptionHidden);
-    ShowWindow(SW_SHOW);
-    MarkStopStep(StopStep::DialogShown);
-    SetForegroundWindow();
+    if (showDialog) {
+        ShowWindow(SW_SHOW);
+        MarkStopStep(StopStep::DialogShown);
+        SetForegroundWindow();
+    }
     RemoveHook(m_keyboardHook);
     MarkStopStep(StopStep::HooksRemoved);
-    WriteStopLog("play", 0, 0);
-    return 0;
 }
 
 LRESULT CALLBACK PlayKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {

@@ -84,8 +84,10 @@ public:
     void BeginPlayback(AFX_THREADPROC procedure);
     // Both random commands: the same checks, then `procedure` over the whole list.
     void BeginRandomPlayback(AFX_THREADPROC procedure);
-    // Stops a running playback and waits, for a bounded time, until its worker has ended.
+    // Stops a running playback and waits until its worker has ended.
     void EndPlaybackForQuit();
+    // Everything the end of a playback undoes; the dialog comes back unless Quit ends it.
+    void WindUpPlayback(bool showDialog);
 
     // Script files
     void OnSave();

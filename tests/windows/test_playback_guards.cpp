@@ -32,9 +32,13 @@ struct WorkerStart {
     LPVOID dialog;
 };
 
+// How long a worker takes to get going, as one held up in a system call would.
+DWORD g_workerDelayMs = 0;
+
 UINT CountedWorker(LPVOID parameter) {
     const WorkerStart start = *static_cast<WorkerStart*>(parameter);
     delete static_cast<WorkerStart*>(parameter);
+    ::Sleep(g_workerDelayMs);
     const UINT result = start.procedure(start.dialog);
     ++g_workersEnded;
     return result;
@@ -68,6 +72,7 @@ protected:
         testApp.m_pMainWnd = &dlg;
         g_workersStarted = 0;
         g_workersEnded = 0;
+        g_workerDelayMs = 0;
         dlg.m_startThread = &StartCountedWorker;
     }
     void TearDown() override {
@@ -242,7 +247,12 @@ INSTANTIATE_TEST_SUITE_P(
         return CommandName(std::get<0>(info.param)) + "_" + CommandName(std::get<1>(info.param));
     });
 
-TEST_F(PlaybackGuardTest, QuitDuringAPlaybackEndsTheWorkerBeforeTheDialog) {
+// Quit waits for the worker however long it takes, here a worker that only gets going after
+// 3.5 s: the dialog it reads must not end before it.
+class QuitDuringAPlaybackTest : public PlaybackGuardTest, public ::testing::WithParamInterface<DWORD> {};
+
+TEST_P(QuitDuringAPlaybackTest, EndsTheWorkerBeforeTheDialog) {
+    g_workerDelayMs = GetParam();
     HWND window = nullptr;
     const INT_PTR result = RunInsideMainDialog(
         dlg,
@@ -263,6 +273,11 @@ TEST_F(PlaybackGuardTest, QuitDuringAPlaybackEndsTheWorkerBeforeTheDialog) {
     MSG message;
     EXPECT_FALSE(::PeekMessageW(&message, nullptr, WM_PLAYBACK_DONE, WM_PLAYBACK_DONE, PM_REMOVE));
 }
+
+INSTANTIATE_TEST_SUITE_P(WorkerDelays, QuitDuringAPlaybackTest, ::testing::Values(DWORD{0}, DWORD{3500}),
+                         [](const ::testing::TestParamInfo<DWORD>& info) {
+                             return info.param == 0 ? std::string("WorkerAtOnce") : std::string("SlowWorker");
+                         });
 
 TEST_F(PlaybackGuardTest, AFailedStartLeavesTheCommandsFree) {
     RunInsideMainDialog(dlg, [](CPelagonDlg& d) {

@@ -20,6 +20,7 @@ struct PowerThrottlingState {
 };
 
 using SetProcessInformationFunction = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+using SetThreadDpiAwarenessContextFunction = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
 
 // Opting out keeps timer-resolution requests honoured while the dialog is hidden; an
 // empty control mask hands the decision back to the system.
@@ -31,6 +32,14 @@ bool HonourTimerResolution(bool honour) {
     PowerThrottlingState state{kPowerThrottlingCurrentVersion,
                                honour ? kPowerThrottlingIgnoreTimerResolution : 0UL, 0UL};
     return setInformation(::GetCurrentProcess(), kProcessPowerThrottling, &state, sizeof(state)) != FALSE;
+}
+
+// Windows 10 1607 and later; null before.
+SetThreadDpiAwarenessContextFunction ThreadDpiSetter() {
+    HMODULE user = ::GetModuleHandleW(L"user32.dll");
+    if (user == nullptr) return nullptr;
+    return reinterpret_cast<SetThreadDpiAwarenessContextFunction>(
+        reinterpret_cast<void*>(::GetProcAddress(user, "SetThreadDpiAwarenessContext")));
 }
 
 std::uint64_t CounterToWholeMilliseconds(std::uint64_t counter, std::uint64_t frequency) {
@@ -66,6 +75,15 @@ SystemReplayEnvironment::SystemReplayEnvironment(const std::atomic<bool>& playin
                                        TIMER_ALL_ACCESS);
     if (m_timer == nullptr) m_raisedTimerResolution = ::timeBeginPeriod(1) == TIMERR_NOERROR;
     m_optedOutOfThrottling = HonourTimerResolution(true);
+    // The low-level mouse hook reports per-monitor-aware screen coordinates, while
+    // SetCursorPos reads its point in the calling thread's DPI awareness; the program is
+    // system-aware, so on a monitor whose DPI differs from the system's Windows would scale
+    // the point and the click would land elsewhere. In a per-monitor context the recorded
+    // point is the point. Where the call is missing, nothing scales per monitor either.
+    if (const SetThreadDpiAwarenessContextFunction setContext = ThreadDpiSetter()) {
+        m_previousDpiContext = setContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+        if (m_previousDpiContext == nullptr) m_previousDpiContext = setContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+    }
     // A thread's first call into the window system sets it up for input; under Wine that
     // opens the thread's own display connection, about 20 ms. Paying it here keeps it out of
     // the first recorded pause. The lookup itself changes nothing.
@@ -73,6 +91,7 @@ SystemReplayEnvironment::SystemReplayEnvironment(const std::atomic<bool>& playin
 }
 
 SystemReplayEnvironment::~SystemReplayEnvironment() {
+    if (m_previousDpiContext != nullptr) ThreadDpiSetter()(m_previousDpiContext);
     if (m_optedOutOfThrottling) HonourTimerResolution(false);
     if (m_raisedTimerResolution) ::timeEndPeriod(1);
     if (m_timer != nullptr) ::CloseHandle(m_timer);

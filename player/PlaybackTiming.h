@@ -17,6 +17,9 @@
 // armed, a wait is one Sleep(1) with the timer resolution raised for as long as this object
 // lives. The process also opts out of timer-resolution throttling, which may apply while the
 // dialog is hidden.
+//
+// Lives on the thread that plays, and puts that thread in a per-monitor DPI context for its
+// life (see the constructor).
 class SystemReplayEnvironment : public ReplayEnvironment {
 public:
     // Arms the timer for `due` (negative: relative, in 100 ns units); tests put a failing
@@ -50,6 +53,7 @@ private:
     HANDLE m_timer = nullptr;
     bool m_raisedTimerResolution = false;
     bool m_optedOutOfThrottling = false;
+    DPI_AWARENESS_CONTEXT m_previousDpiContext = nullptr;
     std::uint64_t m_frequency = 1;
     std::uint64_t m_lastReadingMs = 0;
 };

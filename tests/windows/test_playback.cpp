@@ -300,6 +300,44 @@ TEST(PlaybackClock, AWaitWhoseTimerCannotBeArmedSleepsOneStepAtARaisedResolution
     EXPECT_LE(elapsed, 500u);
 }
 
+// The thread that plays does so in a per-monitor DPI context, so that a recorded point is
+// where the cursor goes on every monitor; Wine does not scale per monitor, so only the
+// context itself can be seen here.
+struct DpiSeen {
+    DPI_AWARENESS before = DPI_AWARENESS_INVALID;
+    DPI_AWARENESS during = DPI_AWARENESS_INVALID;
+    DPI_AWARENESS after = DPI_AWARENESS_INVALID;
+};
+
+DPI_AWARENESS ThreadAwareness() {
+    return ::GetAwarenessFromDpiAwarenessContext(::GetThreadDpiAwarenessContext());
+}
+
+DWORD WINAPI PlayOnANewThread(LPVOID parameter) {
+    auto* seen = static_cast<DpiSeen*>(parameter);
+    // Pelagon's own context, whatever Wine gives a thread of this program by default.
+    ::SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_SYSTEM_AWARE);
+    seen->before = ThreadAwareness();
+    {
+        StopForTest stop;
+        SystemReplayEnvironment env(stop.playing, stop.event);
+        seen->during = ThreadAwareness();
+    }
+    seen->after = ThreadAwareness();
+    return 0;
+}
+
+TEST(PlaybackDpi, ThePlayingThreadPlacesInPerMonitorCoordinatesForAsLongAsItPlays) {
+    DpiSeen seen;
+    HANDLE thread = ::CreateThread(nullptr, 0, &PlayOnANewThread, &seen, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ::WaitForSingleObject(thread, INFINITE);
+    ::CloseHandle(thread);
+    EXPECT_EQ(seen.before, DPI_AWARENESS_SYSTEM_AWARE);
+    EXPECT_EQ(seen.during, DPI_AWARENESS_PER_MONITOR_AWARE);
+    EXPECT_EQ(seen.after, seen.before);
+}
+
 // The seed of one run, printed by a child copy of this executable.
 TEST(RandomSeed, DISABLED_PrintSeed) { std::printf("seed=%u\n", MakeRandomSeed()); }
 

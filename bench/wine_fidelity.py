@@ -112,7 +112,7 @@ def largest_errors(rows, count=5):
 def fidelity_figures(events, records):
     aligned = align(events, records)
     if not aligned["started"]:
-        return {"error": "the first event never reached the target"}, [], []
+        return {"error": "none of the first events reached the target"}, [], []
     rows, drift = timing_errors(events, aligned["arrivals"])
     absolute = [abs(r[3]) for r in rows]
     by_pause = {}
@@ -120,6 +120,7 @@ def fidelity_figures(events, records):
         by_pause.setdefault(pause, []).append(abs(error))
     figures = {
         "arrived": sum(a is not None for a in aligned["arrivals"]),
+        "first_event_arrived": aligned["first_event_arrived"],
         "events": len(events),
         "coalesced_moves": aligned["coalesced_moves"],
         "lost_buttons": aligned["lost_buttons"],

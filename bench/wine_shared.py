@@ -113,23 +113,41 @@ def repeat_place(awaited):
     return "elsewhere"
 
 
+def pairing_start(events, records, look_ahead, matches):
+    """Where the pairing of events with messages starts: (record, event) of the first event's
+    first message, or, where it has none, of the next event's that has one. A target merges a
+    move it has not taken yet into the next one, and the script's first moves are 1 ms apart,
+    so the very first event may have no message of its own. Going by the events in order keeps
+    a stray message before the play, at a point the script visits later, from being taken for
+    the start."""
+    for k in range(min(len(events), look_ahead)):
+        j = next((j for j, record in enumerate(records) if matches(events[k], record)), None)
+        if j is not None:
+            return j, k
+    return None
+
+
 def align(events, records, look_ahead=200):
     """Pairs each event with the target message it caused. Records are the target's mouse
     messages in order. A move that never showed on its own was merged into a later one
     (coalesced); a button event with no message is lost; a message that matches no event is
-    extra, unless it is a move to where the cursor already was (a repeat). Each repeat is placed
+    extra, unless it is a move to where the cursor already was (a repeat). Events before the first
+    one with a message of its own count as merged or lost like any other. Each repeat is placed
     by the event still awaited when it came: a press (so it fell between a click's move and its
     press), a release (between the press and the release), or a move (anywhere else)."""
     def matches(event, record):
         return record.name == MESSAGES[event.kind] and record.screen_position == (event.x, event.y)
 
-    start = next((j for j, r in enumerate(records) if matches(events[0], r)), None)
+    start = pairing_start(events, records, look_ahead, matches)
     result = {"arrivals": [None] * len(events), "coalesced_moves": 0, "lost_buttons": 0, "extra": [],
-              "repeats": 0, "repeat_places": {place: 0 for place in REPEAT_PLACES}, "started": start is not None}
+              "repeats": 0, "repeat_places": {place: 0 for place in REPEAT_PLACES}, "started": start is not None,
+              "first_event_arrived": start is not None and start[1] == 0}
     if start is None:
         return result
     arrivals = result["arrivals"]
-    i, j = 0, start
+    j, i = start
+    for skipped in events[:i]:
+        result["coalesced_moves" if skipped.kind == "move" else "lost_buttons"] += 1
     last_point = None
     while i < len(events) and j < len(records):
         event, record = events[i], records[j]

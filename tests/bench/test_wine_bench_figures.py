@@ -121,15 +121,39 @@ class AlignTest(unittest.TestCase):
                 self.assertEqual(aligned["repeats"], repeats)
                 self.assertEqual(aligned["extra"], extra)
 
-    def test_align_without_the_first_event_reports_not_started(self):
-        for description, records in (("later events only", [arrival(i) for i in range(1, 6)]),
-                                     ("no messages at all", []),
-                                     ("the first point with another message",
+    def test_align_starts_at_the_first_event_with_a_message_of_its_own(self):
+        # The script's first moves are 1 ms apart: a target that had not taken the first when the
+        # second came merged them, so the pairing starts at the second and counts the first as
+        # merged; a message before that start is nothing of the play's.
+        for description, records in (("the first move merged into the second", [arrival(i) for i in range(1, 6)]),
+                                     ("the first point with another message before the start",
                                       [Record("WM_LBUTTONDOWN", (100, 100), START_US)] +
                                       [arrival(i) for i in range(1, 6)])):
             with self.subTest(description):
                 aligned = shared.align(SCRIPT, records)
+                self.assertTrue(aligned["started"])
+                self.assertFalse(aligned["first_event_arrived"])
+                self.assertEqual(aligned["arrivals"], [None] + [due_us(i) for i in range(1, 6)])
+                self.assertEqual((aligned["coalesced_moves"], aligned["lost_buttons"], aligned["repeats"]), (1, 0, 0))
+                self.assertEqual(aligned["extra"], [])
+        aligned = shared.align(SCRIPT, [arrival(i) for i in range(6)])
+        self.assertTrue(aligned["first_event_arrived"])
+
+    def test_align_reaching_past_the_first_events_counts_them_all(self):
+        # The press and release before the last move never came: lost, as after the start.
+        aligned = shared.align(SCRIPT, [arrival(5)])
+        self.assertEqual(aligned["arrivals"], [None] * 5 + [due_us(5)])
+        self.assertEqual((aligned["coalesced_moves"], aligned["lost_buttons"]), (3, 2))
+
+    def test_align_without_any_early_event_reports_not_started(self):
+        for description, records in (("no messages at all", []),
+                                     ("messages at no point of the script",
+                                      [Record("WM_MOUSEMOVE", (7, 7), START_US),
+                                       Record("WM_LBUTTONDOWN", (7, 7), START_US + 10)])):
+            with self.subTest(description):
+                aligned = shared.align(SCRIPT, records)
                 self.assertFalse(aligned["started"])
+                self.assertFalse(aligned["first_event_arrived"])
                 self.assertEqual(aligned["arrivals"], [None] * len(SCRIPT))
                 self.assertEqual((aligned["coalesced_moves"], aligned["lost_buttons"], aligned["repeats"]), (0, 0, 0))
                 self.assertEqual(aligned["extra"], [])
@@ -244,8 +268,17 @@ class FidelityFiguresTest(unittest.TestCase):
         self.assertEqual(figures["drift_ms"], 0.0)
         self.assertEqual(figures["coalesced_moves"] + figures["lost_buttons"], 5)
 
-    def test_a_first_event_that_never_arrived_is_an_error(self):
+    def test_a_first_event_merged_into_the_next_still_gives_figures(self):
         figures, rows, curve = fidelity.fidelity_figures(SCRIPT, [arrival(i) for i in range(1, 6)])
+        self.assertNotIn("error", figures)
+        self.assertFalse(figures["first_event_arrived"])
+        self.assertEqual(figures["coalesced_moves"], 1)
+        self.assertEqual(figures["arrived"], 5)
+        self.assertEqual([row[0] for row in rows], [2, 3, 4, 5])
+        self.assertIsNone(figures["first_pause_error_ms"])
+
+    def test_no_early_event_arriving_is_an_error(self):
+        figures, rows, curve = fidelity.fidelity_figures(SCRIPT, [Record("WM_MOUSEMOVE", (7, 7), START_US)])
         self.assertIn("error", figures)
         self.assertNotIn("error_ms", figures)
         self.assertEqual((rows, curve), ([], []))

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Makes the results page's tables from the run files the benchmark command keeps in bench/runs/:
 the list of runs (when, in which order, on how loaded a machine), the ranges of every figure over
-the runs (least – most, and the median), and the table of the last run.
+the runs made on a quiet machine (least – most, and the median), and the table of the last of
+those. A run whose machine was busy with other work (a load average above QUIET_LOAD_AVERAGE at
+its start or end) measures that work as much as the replayers: it is listed, marked, and kept
+out of the ranges and the last run's table.
 
     summarise_runs.py [--runs-dir DIR] [--write PAGE | --check PAGE] [RUN.json ...]
 
@@ -24,7 +27,12 @@ sys.path.insert(0, HERE)
 
 from wine_report import markdown_table, table_rows  # noqa: E402
 
-REPLAYERS = ("pelagon", "xdotool", "cnee")
+# Every replayer a run may hold, in the order of the tables' columns.
+REPLAYERS = ("pelagon", "mevtool.exe", "mevtool", "xdotool", "cnee")
+REPLAYER_NAMES = {"pelagon": "Pelagon", "mevtool.exe": "mevtool.exe play (Wine)", "mevtool": "mevtool play (X11)",
+                  "xdotool": "xdotool", "cnee": "cnee"}
+# The one-minute load average at a run's start and end at most this: nothing else ran.
+QUIET_LOAD_AVERAGE = 1.5
 PAUSES = ("0", "1", "5", "16", "50", "250", "1000")
 
 # label, digits, keys below results["fidelity"][replayer]
@@ -161,11 +169,22 @@ def range_cell(values, digits, runs):
     return cell
 
 
+def is_quiet(run):
+    loads = [run.get("load_average_at_start"), run.get("load_average_at_end")]
+    return all(load and load[0] <= QUIET_LOAD_AVERAGE for load in loads)
+
+
+def replayers_in(runs):
+    return [name for name in REPLAYERS if any(isinstance(run["fidelity"].get(name), dict) for run in runs)]
+
+
 def replayer_table(runs, rows):
-    lines = ["| Figure | Pelagon | xdotool | cnee |", "|---|---|---|---|"]
+    names = replayers_in(runs)
+    lines = ["| Figure | %s |" % " | ".join(REPLAYER_NAMES[name] for name in names),
+             "|---|%s" % "---|" * len(names)]
     for label, digits, keys in rows:
         cells = [range_cell([dig(run, ("fidelity", name) + keys) for run in runs], digits, len(runs))
-                 for name in REPLAYERS]
+                 for name in names]
         lines.append("| %s | %s |" % (label, " | ".join(cells)))
     return "\n".join(lines) + "\n"
 
@@ -192,14 +211,16 @@ def others_table(runs):
 
 
 def runs_table(runs):
-    lines = ["| Run file | Started | Replay order | Load average at start / end | Machine busy in the replays "
-             "(pelagon / xdotool / cnee) | X pointer after the click → after Pelagon's play | Wine part (s) | Commit |",
-             "|---|---|---|---|---|---|---|---|"]
+    names = replayers_in(runs)
+    lines = ["| Run file | Started | Replay order | Load average at start / end | Machine | Machine busy in the replays "
+             "(%s) | X pointer after the click → after Pelagon's play | Wine part (s) | Commit |" % " / ".join(names),
+             "|---|---|---|---|---|---|---|---|---|"]
     for run in runs:
         start, end = run.get("load_average_at_start"), run.get("load_average_at_end")
         loads = "%s / %s" % (number(start[0], 1) if start else "n/a", number(end[0], 1) if end else "n/a")
+        machine = "quiet" if is_quiet(run) else "busy: kept out of the ranges"
         busy = " / ".join(number(v, 2) if v is not None else "n/a"
-                          for v in (dig(run, ("fidelity", name, "machine", "machine_busy_share")) for name in REPLAYERS))
+                          for v in (dig(run, ("fidelity", name, "machine", "machine_busy_share")) for name in names))
         commit = ((run.get("source") or {}).get("commit") or "n/a")[:12]
         changed = (run.get("source") or {}).get("changed_files")
         if changed:
@@ -208,16 +229,24 @@ def runs_table(runs):
         pointer = (run["fidelity"].get("pelagon") or {}).get("x_pointer") or {}
         places = [pointer.get(key) for key in ("at_start", "after_play")]
         moves = "%s → %s" % tuple("%d,%d" % tuple(p) if p else "n/a" for p in places) if any(places) else "n/a"
-        lines.append("| [%s](runs/%s) | %s | %s | %s | %s | %s | %s | %s |" % (
-            run["file"], run["file"], run["date"], ", ".join(run.get("replay_order") or ["n/a"]), loads, busy,
-            moves, number(wall, 0) if wall is not None else "n/a", commit))
+        lines.append("| [%s](runs/%s) | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            run["file"], run["file"], run["date"], ", ".join(run.get("replay_order") or ["n/a"]), loads, machine,
+            busy, moves, number(wall, 0) if wall is not None else "n/a", commit))
     return "\n".join(lines) + "\n"
 
 
+NO_QUIET_RUN = "No run on a quiet machine yet: every kept run was made while other work ran.\n"
+
+
 def tables(runs):
-    return {"runs": runs_table(runs), "ranges": replayer_table(runs, FIDELITY_ROWS),
-            "losses": replayer_table(runs, LOSS_ROWS), "others": others_table(runs),
-            "last-run": markdown_table(table_rows(runs[-1]))}
+    quiet = [run for run in runs if is_quiet(run)]
+    made = {"runs": runs_table(runs)}
+    if not quiet:
+        made.update({name: NO_QUIET_RUN for name in ("ranges", "losses", "others", "last-run")})
+        return made
+    made.update({"ranges": replayer_table(quiet, FIDELITY_ROWS), "losses": replayer_table(quiet, LOSS_ROWS),
+                 "others": others_table(quiet), "last-run": markdown_table(table_rows(quiet[-1]))})
+    return made
 
 
 BLOCK = re.compile(r"(<!-- summarise_runs: ([a-z-]+) -->\n)(.*?)(<!-- /summarise_runs -->)", re.S)

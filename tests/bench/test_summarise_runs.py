@@ -24,6 +24,8 @@ import summarise_runs  # noqa: E402
 FIXTURES = os.path.join(HERE, "run-files")
 FIRST = os.path.join(FIXTURES, "2026-01-01T000000Z.json")
 SECOND = os.path.join(FIXTURES, "2026-01-02T093000Z.json")
+# The second again, a day later, on a machine busy with other work, with a median error of its own.
+BUSY = os.path.join(FIXTURES, "2026-01-03T120000Z.json")
 
 
 def lines_of(table):
@@ -33,7 +35,7 @@ def lines_of(table):
 class RangesTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.made = summarise_runs.tables(summarise_runs.load_runs([SECOND, FIRST]))
+        cls.made = summarise_runs.tables(summarise_runs.load_runs([SECOND, BUSY, FIRST]))
 
     def test_ranges_give_least_most_and_median_over_the_runs(self):
         rows = lines_of(self.made["ranges"])
@@ -76,20 +78,45 @@ class RangesTest(unittest.TestCase):
                 self.assertEqual(rows[line.split(" | ")[0].lstrip("| ")], line)
 
     def test_runs_are_listed_in_time_order_with_their_order_and_load(self):
+        self.assertEqual(self.made["runs"].splitlines()[0].split(" | ")[5], "Machine busy in the replays "
+                         "(pelagon / xdotool / cnee)")
         self.assertEqual(self.made["runs"].splitlines()[2:], [
             "| [2026-01-01T000000Z.json](runs/2026-01-01T000000Z.json) | 2026-01-01 00:00:00 UTC | "
-            "pelagon, xdotool, cnee | 0.5 / 2.3 | 0.62 / 0.50 / 0.30 | 338,86 → 338,86 | 246 | 0123456789ab |",
+            "pelagon, xdotool, cnee | 0.5 / 0.9 | quiet | 0.62 / 0.50 / 0.30 | 338,86 → 338,86 | 246 | 0123456789ab |",
             "| [2026-01-02T093000Z.json](runs/2026-01-02T093000Z.json) | 2026-01-02 09:30:00 UTC | "
-            "xdotool, cnee, pelagon | 3.0 / 1.8 | 0.90 / 0.70 / 0.80 | 338,86 → 1059,537 | 260 | "
-            "fedcba987654 + 1 changed files |"])
+            "xdotool, cnee, pelagon | 1.2 / 1.1 | quiet | 0.90 / 0.70 / 0.80 | 338,86 → 1059,537 | 260 | "
+            "fedcba987654 + 1 changed files |",
+            "| [2026-01-03T120000Z.json](runs/2026-01-03T120000Z.json) | 2026-01-03 12:00:00 UTC | "
+            "cnee, pelagon, xdotool | 21.0 / 22.4 | busy: kept out of the ranges | 0.90 / 0.70 / 0.80 | "
+            "338,86 → 1059,537 | 260 | fedcba987654 + 1 changed files |"])
 
-    def test_last_run_table_is_the_latest_runs(self):
+    def test_the_columns_are_the_replayers_the_runs_hold(self):
+        self.assertEqual(self.made["ranges"].splitlines()[0], "| Figure | Pelagon | xdotool | cnee |")
+
+    def test_last_run_table_is_the_latest_quiet_runs(self):
         rows = lines_of(self.made["last-run"])
         self.assertEqual(rows["Replay timing error, median (vs cnee)"],
                          "| Replay timing error, median (vs cnee) | 0.56 | 0.41 | 1.37 | ms |")
         self.assertEqual(rows["Replay pairs timed / left out next to a merged move / next to a lost button, pelagon"],
                          "| Replay pairs timed / left out next to a merged move / next to a lost button, pelagon | "
                          "1310 / 44 / 0 |  |  | count |")
+
+
+class QuietRunsTest(unittest.TestCase):
+    def test_a_run_is_quiet_when_the_load_average_is_low_at_its_start_and_end(self):
+        for start, end, quiet in ((0.2, 1.5, True), (1.5, 0.0, True), (1.6, 0.3, False), (0.3, 1.6, False),
+                                  (None, 0.3, False)):
+            with self.subTest(start=start, end=end):
+                run = {"load_average_at_start": [start, 0, 0] if start is not None else None,
+                       "load_average_at_end": [end, 0, 0]}
+                self.assertEqual(summarise_runs.is_quiet(run), quiet)
+
+    def test_without_a_quiet_run_the_tables_say_so(self):
+        made = summarise_runs.tables(summarise_runs.load_runs([BUSY]))
+        self.assertIn("busy: kept out of the ranges", made["runs"])
+        for name in ("ranges", "losses", "others", "last-run"):
+            with self.subTest(name):
+                self.assertEqual(made[name], summarise_runs.NO_QUIET_RUN)
 
 
 class CellTest(unittest.TestCase):

@@ -101,7 +101,8 @@ TEST(PlotSvg, ShowsATimeGoingBackAndOtherActionsAndAnEmptyScript) {
     // box -1.2..21.2 by -1.2..11.2 is 600 wide and 12.4 * 600 / 22.4 = 332.1 high, so the
     // timeline runs from 90 + 332.1 + 95 = 517.1 down to 687.1.
     EXPECT_THAT(svg, HasSubstr("<line x1=\"870\" y1=\"517.1\" x2=\"870\" y2=\"687.1\" stroke=\"#d62728\""));
-    EXPECT_THAT(svg, HasSubstr(">3 events, 0 left and 0 right clicks, 0.2 s, longest pause 200 ms<"));
+    // A wait until Esc has no length: the heading says so instead of a duration.
+    EXPECT_THAT(svg, HasSubstr(">3 events, 0 left and 0 right clicks, waits until Esc at event 3, longest pause 200 ms<"));
 
     const std::string empty = PlotSvg({}, "empty");
     EXPECT_THAT(empty, HasSubstr(">no events</text>"));

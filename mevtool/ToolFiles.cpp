@@ -144,8 +144,9 @@ ScriptList ReadScripts(VerbContext& context, const std::string& path, bool keepC
     if (contents.result != MevLoadResult::Ok && !keepComplete) {
         const std::size_t complete = contents.scripts.size();
         throw ToolError(InputName(path), DescribeTruncation(contents) + "; " + DescribeCompleteScripts(complete) +
-                                             (complete == 0 ? ", so --keep-complete would read none"
-                                                            : "; --keep-complete reads them"));
+                                             (complete == 0   ? ", so --keep-complete would read none"
+                                              : complete == 1 ? "; --keep-complete reads it"
+                                                              : "; --keep-complete reads them"));
     }
     return std::move(contents.scripts);
 }

@@ -82,3 +82,17 @@ inline ToolRun RunTool(const std::vector<std::string>& arguments) {
     const int status = RunMevTool(arguments, out, err);
     return {status, out.str(), err.str()};
 }
+
+// A run with `in` as standard input, and standard output a terminal when `terminal`.
+inline ToolRun RunToolWith(const std::vector<std::string>& arguments, const std::string& in, bool terminal) {
+    std::FILE* input = std::tmpfile();
+    if (input == nullptr) return {-1, "", "no temporary file for standard input"};
+    std::fwrite(in.data(), 1, in.size(), input);
+    std::rewind(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    StandardStreams streams{input, out, err, terminal, nullptr, nullptr};
+    const int status = RunMevTool(arguments, streams);
+    std::fclose(input);
+    return {status, out.str(), err.str()};
+}

@@ -289,6 +289,9 @@ std::string InFolder(std::string text, const TempFolder& folder) {
     return text;
 }
 
+// A failure names the case, not its bytes.
+void PrintTo(const CommandLine& c, std::ostream* os) { *os << c.name; }
+
 class CommandLines : public ::testing::TestWithParam<CommandLine> {};
 
 TEST_P(CommandLines, GiveTheirOutputMessagesStatusAndFiles) {

@@ -196,6 +196,9 @@ std::string InFolder(std::string text, const TempFolder& folder) {
     return text;
 }
 
+// A failure names the case, not its bytes.
+void PrintTo(const ProcessCase& c, std::ostream* os) { *os << c.name; }
+
 class Processes : public ::testing::TestWithParam<ProcessCase> {};
 
 TEST_P(Processes, EndAsAShellExpects) {

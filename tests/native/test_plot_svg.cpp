@@ -135,6 +135,9 @@ struct TimeAxisCase {
     std::string heading;  // the duration as the heading gives it
 };
 
+// A failure names the case, not its bytes.
+void PrintTo(const TimeAxisCase& c, std::ostream* os) { *os << c.name; }
+
 class TimeAxes : public ::testing::TestWithParam<TimeAxisCase> {};
 
 TEST_P(TimeAxes, AreLabelledWithDistinctRoundedValuesInAUnitThatFitsTheSpan) {

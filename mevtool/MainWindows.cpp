@@ -40,8 +40,10 @@ public:
     // Why the first failed write failed, as the system said.
     OutputFailure Failure() const {
         OutputFailure failure;
-        // A pipe whose reader has gone: ERROR_NO_DATA while it closes, ERROR_BROKEN_PIPE after.
-        failure.readerGone = m_error == ERROR_BROKEN_PIPE || m_error == ERROR_NO_DATA;
+        // A pipe whose reader has gone: ERROR_NO_DATA while it closes, ERROR_BROKEN_PIPE after;
+        // Wine answers ERROR_PIPE_NOT_CONNECTED.
+        failure.readerGone =
+            m_error == ERROR_BROKEN_PIPE || m_error == ERROR_NO_DATA || m_error == ERROR_PIPE_NOT_CONNECTED;
         const std::wstring text = SystemErrorText(m_error);
         failure.reason = text.empty() ? "system error " + std::to_string(m_error) : Utf8(text.c_str());
         return failure;
@@ -90,12 +92,21 @@ private:
             WriteConsoleText(m_pending.substr(0, whole));
             m_pending.erase(0, whole);
         } else {
-            DWORD written = 0;
-            if (!::WriteFile(m_handle, m_pending.data(), static_cast<DWORD>(m_pending.size()), &written,
-                             nullptr)) {
-                Fail(::GetLastError());
-            } else if (written != m_pending.size()) {
-                Fail(ERROR_WRITE_FAULT);
+            // A pipe may take part of a write (Wine's do when the reader has gone); the rest
+            // is written again, and that write tells why it fails.
+            std::size_t done = 0;
+            while (done < m_pending.size()) {
+                DWORD written = 0;
+                if (!::WriteFile(m_handle, m_pending.data() + done, static_cast<DWORD>(m_pending.size() - done),
+                                 &written, nullptr)) {
+                    Fail(::GetLastError());
+                    break;
+                }
+                if (written == 0) {
+                    Fail(ERROR_WRITE_FAULT);
+                    break;
+                }
+                done += written;
             }
             m_pending.clear();
         }

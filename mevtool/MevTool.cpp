@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 
 #include <new>
-#include <regex>
 
 #include "mevtool/HelpText.h"
 #include "mevtool/ToolError.h"
@@ -83,19 +82,28 @@ std::string UnexpectedArguments(const CLI::App& verb, const std::vector<std::str
         if (!nearest.empty()) return "unknown option " + name + "; did you mean --" + nearest + "?";
         return "unknown option " + name + " (mevtool help " + verb.get_name() + " lists the options)";
     }
-    return "too many arguments (mevtool help " + verb.get_name() + " shows the usage)";
+    std::string takes;
+    for (const CLI::Option* option : verb.get_options()) {
+        if (option->get_positional()) takes += " " + option->get_name();
+    }
+    return "too many arguments; it takes" + takes + " and options (mevtool help " + verb.get_name() +
+           " shows the usage)";
 }
 
 std::string ParseErrorText(const CLI::App& verb, const CLI::ParseError& error,
                            const std::vector<std::string>& arguments) {
     if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) return UnexpectedArguments(verb, arguments);
-    // "--script: 1 required N missing"
-    static const std::regex missingValue("^(\\S+): \\d+ required (\\S*) ?missing$");
-    std::smatch parts;
+    // The library's "--script: 1 required N missing"
     const std::string what = error.what();
-    if (std::regex_match(what, parts, missingValue)) {
-        const std::string value = parts[2].str();
-        return parts[1].str() + " needs a value" + (value.empty() || value == "TEXT" ? "" : ", " + value);
+    const std::size_t colon = what.find(": ");
+    const std::size_t required = what.find(" required ");
+    const std::string ending = " missing";
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && colon != std::string::npos &&
+        required != std::string::npos && what.size() > ending.size() &&
+        what.compare(what.size() - ending.size(), ending.size(), ending) == 0) {
+        const std::size_t valueStart = required + 10;
+        const std::string value = what.substr(valueStart, what.size() - ending.size() - valueStart);
+        return what.substr(0, colon) + " needs a value" + (value.empty() ? "" : ", " + value);
     }
     return what + " (mevtool help " + verb.get_name() + " shows the usage)";
 }

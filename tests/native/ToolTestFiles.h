@@ -50,6 +50,14 @@ private:
     std::string m_path;
 };
 
+// `text` with each "{dir}" standing for the folder's path.
+inline std::string InFolder(std::string text, const TempFolder& folder) {
+    for (std::size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}", at)) {
+        text.replace(at, 5, folder.Path());
+    }
+    return text;
+}
+
 inline void WriteFileText(const std::string& path, const std::string& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return;

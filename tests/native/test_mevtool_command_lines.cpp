@@ -232,6 +232,8 @@ const CommandLine kCommandLines[] = {
      "mevtool show: unknown option --frobnicate (mevtool help show lists the options)\n"},
     {"a mistyped verb gets the nearest", {}, {"shwo", "a.mev"}, 2, "", "mevtool: shwo is not a verb; did you mean show?\n"},
     {"help of a verb that is not one", {}, {"help", "plto"}, 2, "", "mevtool help: plto is not a verb; did you mean plot?\n"},
+    {"an argument too many", {{"a.mev", kClean}}, {"pick", "{dir}/a.mev", "1", "2"}, 2, "",
+     "mevtool pick: too many arguments; it takes FILE LIST and options (mevtool help pick shows the usage)\n"},
     {"a missing file argument", {}, {"show"}, 2, "", "mevtool show: FILE is required (mevtool help show shows the usage)\n"},
     {"an option without its value", {{"a.mev", kClean}}, {"show", "{dir}/a.mev", "--script"}, 2, "",
      "mevtool show: --script needs a value, N\n"},
@@ -281,13 +283,6 @@ const CommandLine kCommandLines[] = {
     {"a script the file does not have", {{"a.mev", kClean}}, {"plot", "{dir}/a.mev", "--script", "2"}, 2, "",
      "mevtool plot: {dir}/a.mev: there is no script 2; the file has 1 script\n"},
 };
-
-std::string InFolder(std::string text, const TempFolder& folder) {
-    for (std::size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}", at)) {
-        text.replace(at, 5, folder.Path());
-    }
-    return text;
-}
 
 // A failure names the case, not its bytes.
 void PrintTo(const CommandLine& c, std::ostream* os) { *os << c.name; }

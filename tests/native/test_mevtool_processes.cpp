@@ -189,13 +189,6 @@ const ProcessCase kProcessCases[] = {
      "replace); for standard output give -o - or leave -o out\n"},
 };
 
-std::string InFolder(std::string text, const TempFolder& folder) {
-    for (std::size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}", at)) {
-        text.replace(at, 5, folder.Path());
-    }
-    return text;
-}
-
 // A failure names the case, not its bytes.
 void PrintTo(const ProcessCase& c, std::ostream* os) { *os << c.name; }
 

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <exception>
 #include <new>
 
 #include "mevtool/HelpText.h"
@@ -78,7 +80,9 @@ std::string UnexpectedArguments(const CLI::App& verb, const std::vector<std::str
             if (match->takesValue && name == argument) ++i;
             continue;
         }
-        const std::string nearest = NearestName(name.substr(name.find_first_not_of('-')), longNames);
+        const std::size_t letters = name.find_first_not_of('-');
+        const std::string nearest =
+            letters == std::string::npos ? std::string() : NearestName(name.substr(letters), longNames);
         if (!nearest.empty()) return "unknown option " + name + "; did you mean --" + nearest + "?";
         return "unknown option " + name + " (mevtool help " + verb.get_name() + " lists the options)";
     }
@@ -210,7 +214,8 @@ std::string MessageLineOf(const std::string& verb, const ToolError& error) { ret
 
 int RunMevTool(const std::vector<std::string>& utf8Args, StandardStreams& streams) {
     VerbContext context{streams, streams.out, streams.err};
-    const std::string verb = utf8Args.empty() ? std::string() : utf8Args.front();
+    // The verb that messages name; none for the program's own options.
+    const std::string verb = utf8Args.empty() || utf8Args.front().rfind('-', 0) == 0 ? std::string() : utf8Args.front();
     int status = 2;
     bool outputFailed = false;
     try {
@@ -219,15 +224,19 @@ int RunMevTool(const std::vector<std::string>& utf8Args, StandardStreams& stream
     } catch (const StandardOutputFailed&) {
         outputFailed = true;
     } catch (const std::bad_alloc&) {
-        streams.err << "mevtool " << verb << ": not enough memory\n";
+        streams.err << MessageLine(verb, ToolError("not enough memory")) << '\n';
+        return 2;
+    } catch (const std::exception& error) {
+        // A fault of the program's own, still reported the way every failure is.
+        streams.err << MessageLine(verb, ToolError(std::string("unexpected failure: ") + error.what())) << '\n';
         return 2;
     }
     if (!outputFailed) return status;
     // A reader that has gone (`| head`) wanted no more; anything else is a failed write.
     const OutputFailure failure = streams.outFailure ? streams.outFailure() : OutputFailure{};
     if (!failure.readerGone) {
-        streams.err << "mevtool " << verb << ": standard output: cannot write: "
-                    << (failure.reason.empty() ? "write error" : failure.reason) << '\n';
+        const std::string reason = failure.reason.empty() ? "write error" : failure.reason;
+        streams.err << MessageLine(verb, ToolError("standard output", "cannot write: " + reason)) << '\n';
     }
     return 2;
 }

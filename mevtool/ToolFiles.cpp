@@ -16,7 +16,6 @@
 namespace {
 
 const char kStandardInput[] = "standard input";
-const char kStandardOutput[] = "standard output";
 
 // Counts the bytes a source hands out, so a truncated file's end can be placed, and keeps
 // the first of them, so a file that is not a .mev can be told.

@@ -228,6 +228,8 @@ const CommandLine kCommandLines[] = {
      "mevtool show: unknown option --scirpt; did you mean --script?\n"},
     {"an option with one dash gets the nearest", {{"a.mev", kClean}}, {"join", "{dir}/a.mev", "-pause", "1"}, 2, "",
      "mevtool join: unknown option -pause; did you mean --pause?\n"},
+    {"an option of dashes alone", {{"a.mev", kClean}}, {"show", "{dir}/a.mev", "---"}, 2, "",
+     "mevtool show: unknown option --- (mevtool help show lists the options)\n"},
     {"an option like none", {{"a.mev", kClean}}, {"show", "{dir}/a.mev", "--frobnicate"}, 2, "",
      "mevtool show: unknown option --frobnicate (mevtool help show lists the options)\n"},
     {"a mistyped verb gets the nearest", {}, {"shwo", "a.mev"}, 2, "", "mevtool: shwo is not a verb; did you mean show?\n"},

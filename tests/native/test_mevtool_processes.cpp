@@ -165,6 +165,8 @@ const ProcessCase kProcessCases[] = {
      "mevtool help: standard output: cannot write: No space left on device\n"},
     {"a .mev to a full device", {"retime", "{dir}/a.mev", "--speed", "2"}, Output::Full, 2, "",
      "mevtool retime: standard output: cannot write: No space left on device\n"},
+    {"--version to a full device", {"--version"}, Output::Full, 2, "",
+     "mevtool: standard output: cannot write: No space left on device\n"},
     {"a closed standard output is a failed write", {"show", "{dir}/a.mev"}, Output::Closed, 2, "",
      "mevtool show: standard output: cannot write: Bad file descriptor\n"},
     {"a .mev is refused at a terminal", {"retime", "{dir}/a.mev", "--speed", "2"}, Output::Terminal, 2, "",

@@ -1,11 +1,16 @@
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstddef>
+#include <cstdio>
 #include <ostream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
+#include "framework/SystemErrorText.h"
 #include "mevtool/MevTool.h"
 
 namespace {
@@ -20,7 +25,8 @@ std::string Utf8(const wchar_t* text) {
 }
 
 // UTF-8 text to a standard handle: a console gets it as UTF-16 through WriteConsoleW,
-// whatever its code page; a pipe or file gets the bytes unchanged, with no "\r" added.
+// whatever its code page; a pipe or file gets the bytes unchanged, with no "\r" added, so a
+// .mev written to standard output stays whole.
 class StandardHandleBuffer : public std::streambuf {
 public:
     explicit StandardHandleBuffer(DWORD which) : m_handle(::GetStdHandle(which)) {
@@ -29,7 +35,19 @@ public:
                     ::GetConsoleMode(m_handle, &mode) != FALSE;
     }
     ~StandardHandleBuffer() override { Flush(); }
-    bool Failed() const { return m_failed; }
+    bool IsConsole() const { return m_console; }
+    HANDLE Handle() const { return m_handle; }
+    // Why the first failed write failed, as the system said.
+    OutputFailure Failure() const {
+        OutputFailure failure;
+        // A pipe whose reader has gone: ERROR_NO_DATA while it closes, ERROR_BROKEN_PIPE after;
+        // Wine answers ERROR_PIPE_NOT_CONNECTED.
+        failure.readerGone =
+            m_error == ERROR_BROKEN_PIPE || m_error == ERROR_NO_DATA || m_error == ERROR_PIPE_NOT_CONNECTED;
+        const std::wstring text = SystemErrorText(m_error);
+        failure.reason = text.empty() ? "system error " + std::to_string(m_error) : Utf8(text.c_str());
+        return failure;
+    }
 
 protected:
     int_type overflow(int_type c) override {
@@ -53,6 +71,11 @@ private:
 
     void Flush() {
         if (m_pending.empty()) return;
+        // After a failure nothing more is written: the output is cut either way.
+        if (m_failed) {
+            m_pending.clear();
+            return;
+        }
         if (m_console) {
             // A character cut at the end waits for its remaining bytes.
             std::size_t whole = m_pending.size();
@@ -69,11 +92,21 @@ private:
             WriteConsoleText(m_pending.substr(0, whole));
             m_pending.erase(0, whole);
         } else {
-            DWORD written = 0;
-            if (!::WriteFile(m_handle, m_pending.data(), static_cast<DWORD>(m_pending.size()), &written,
-                             nullptr) ||
-                written != m_pending.size()) {
-                m_failed = true;
+            // A pipe may take part of a write (Wine's do when the reader has gone); the rest
+            // is written again, and that write tells why it fails.
+            std::size_t done = 0;
+            while (done < m_pending.size()) {
+                DWORD written = 0;
+                if (!::WriteFile(m_handle, m_pending.data() + done, static_cast<DWORD>(m_pending.size() - done),
+                                 &written, nullptr)) {
+                    Fail(::GetLastError());
+                    break;
+                }
+                if (written == 0) {
+                    Fail(ERROR_WRITE_FAULT);
+                    break;
+                }
+                done += written;
             }
             m_pending.clear();
         }
@@ -86,15 +119,46 @@ private:
         ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
         DWORD written = 0;
         if (!::WriteConsoleW(m_handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) {
-            m_failed = true;
+            Fail(::GetLastError());
         }
+    }
+    void Fail(DWORD error) {
+        m_failed = true;
+        m_error = error;
     }
 
     HANDLE m_handle;
     bool m_console = false;
     bool m_failed = false;
+    DWORD m_error = ERROR_SUCCESS;
     std::string m_pending;
 };
+
+std::wstring Wide(const std::string& text) {
+    const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                             static_cast<int>(text.size()), nullptr, 0);
+    if (length <= 0) return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(),
+                          length);
+    return wide;
+}
+
+// True when `path` is the file standard output was redirected to.
+bool NamesFileOf(HANDLE out, const std::string& path) {
+    BY_HANDLE_FILE_INFORMATION outInfo{};
+    if (out == nullptr || out == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(out, &outInfo)) return false;
+    const std::wstring wide = Wide(path);
+    if (wide.empty()) return false;
+    HANDLE handle = ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL got = ::GetFileInformationByHandle(handle, &info);
+    ::CloseHandle(handle);
+    return got && info.dwVolumeSerialNumber == outInfo.dwVolumeSerialNumber &&
+           info.nFileIndexHigh == outInfo.nFileIndexHigh && info.nFileIndexLow == outInfo.nFileIndexLow;
+}
 
 }  // namespace
 
@@ -107,10 +171,12 @@ int wmain(int argc, wchar_t** argv) {
     StandardHandleBuffer errBuffer(STD_ERROR_HANDLE);
     std::ostream out(&outBuffer);
     std::ostream err(&errBuffer);
-    const int status = RunMevTool(arguments, out, err);
-    out.flush();
+    // "-" reads a .mev as it is: no "\r\n" turned into "\n", no stop at a 0x1A byte.
+    if (_fileno(stdin) >= 0) _setmode(_fileno(stdin), _O_BINARY);
+    StandardStreams streams{stdin, out, err, outBuffer.IsConsole(), nullptr, nullptr};
+    streams.namesOut = [&outBuffer](const std::string& path) { return NamesFileOf(outBuffer.Handle(), path); };
+    streams.outFailure = [&outBuffer] { return outBuffer.Failure(); };
+    const int status = RunMevTool(arguments, streams);
     err.flush();
-    // A result that could not be written out is a failed write.
-    if (outBuffer.Failed()) return 2;
     return status;
 }

@@ -1,31 +1,25 @@
 #include "mevtool/MoveScripts.h"
 
-#include <charconv>
 #include <cstddef>
 #include <initializer_list>
 #include <limits>
 
+#include "mevtool/OptionNumbers.h"
 #include "mevtool/ToolError.h"
 
 namespace {
 constexpr std::int64_t kLargestSide = 1000000;
 
-bool ReadWhole(const std::string& text, std::int64_t& value) {
-    const char* end = text.data() + text.size();
-    const auto parsed = std::from_chars(text.data(), end, value);
-    return !text.empty() && parsed.ec == std::errc() && parsed.ptr == end;
-}
-
 // "WxH", each side 1..kLargestSide.
 bool ReadSize(const std::string& text, std::int64_t& width, std::int64_t& height) {
     const std::size_t cross = text.find('x');
     if (cross == std::string::npos) return false;
-    const std::string w = text.substr(0, cross);
-    const std::string h = text.substr(cross + 1);
-    // from_chars takes a leading minus; a size has none.
-    if (w.empty() || h.empty() || w[0] == '-' || h[0] == '-') return false;
-    return ReadWhole(w, width) && ReadWhole(h, height) && width >= 1 && height >= 1 &&
-           width <= kLargestSide && height <= kLargestSide;
+    const auto w = ReadDecimalWhole(std::string_view(text).substr(0, cross), 1, kLargestSide);
+    const auto h = ReadDecimalWhole(std::string_view(text).substr(cross + 1), 1, kLargestSide);
+    if (!w || !h) return false;
+    width = *w;
+    height = *h;
+    return true;
 }
 
 // round(value * to / from), a half away from zero.
@@ -49,18 +43,17 @@ std::int32_t Checked(std::int64_t value, std::size_t script, std::size_t event, 
 
 ScreenOffset ParseOffset(const std::string& text) {
     const std::size_t comma = text.find(',');
-    std::int64_t dx = 0;
-    std::int64_t dy = 0;
-    if (comma == std::string::npos || !ReadWhole(text.substr(0, comma), dx) ||
-        !ReadWhole(text.substr(comma + 1), dy)) {
-        throw ToolError("--offset \"" + text + "\": expected DX,DY such as 100,-50");
-    }
     const std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
     const std::int64_t highest = std::numeric_limits<std::int32_t>::max();
-    if (dx < lowest || dx > highest || dy < lowest || dy > highest) {
-        throw ToolError("--offset \"" + text + "\": each part is from -2147483648 to 2147483647");
+    const auto dx = ReadDecimalWhole(std::string_view(text).substr(0, comma), lowest, highest);
+    const auto dy = comma == std::string::npos
+                        ? std::nullopt
+                        : ReadDecimalWhole(std::string_view(text).substr(comma + 1), lowest, highest);
+    if (!dx || !dy) {
+        throw ToolError("--offset: \"" + text +
+                        "\" is not DX,DY, two whole numbers from -2147483648 to 2147483647 such as 100,-50");
     }
-    return ScreenOffset{static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy)};
+    return ScreenOffset{static_cast<std::int32_t>(*dx), static_cast<std::int32_t>(*dy)};
 }
 
 ScreenScale ParseScale(const std::string& text) {
@@ -69,9 +62,9 @@ ScreenScale ParseScale(const std::string& text) {
     if (colon == std::string::npos ||
         !ReadSize(text.substr(0, colon), scale.fromWidth, scale.fromHeight) ||
         !ReadSize(text.substr(colon + 1), scale.toWidth, scale.toHeight)) {
-        throw ToolError("--scale \"" + text +
-                        "\": expected FROMxFROM:TOxTO such as 1920x1080:1280x720, each side "
-                        "from 1 to 1000000 pixels");
+        throw ToolError("--scale: \"" + text +
+                        "\" is not WxH:WxH such as 1920x1080:1280x720, each side a whole number of "
+                        "pixels from 1 to 1000000");
     }
     return scale;
 }

@@ -10,9 +10,8 @@ std::vector<NumberedScript> SelectScripts(const ScriptList& scripts, std::size_t
         return selected;
     }
     if (number > scripts.size()) {
-        throw ToolError(fileName + " has " + std::to_string(scripts.size()) +
-                        (scripts.size() == 1 ? " script" : " scripts") + "; there is no script " +
-                        std::to_string(number));
+        throw ToolError(fileName, "there is no script " + std::to_string(number) + "; the file has " +
+                                      std::to_string(scripts.size()) + (scripts.size() == 1 ? " script" : " scripts"));
     }
     selected.push_back({number, &scripts[number - 1]});
     return selected;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "mevtool/ScriptTimeline.h"
@@ -135,8 +136,64 @@ std::string Line(double x1, double y1, double x2, double y2, const char* colour,
            Number(y2) + "\" stroke=\"" + colour + "\" stroke-width=\"" + Number(width) + "\"" + extra + "/>\n";
 }
 
-std::string Seconds(double ms) {
-    return Number(ms / 1000) + " s";
+constexpr double kSecond = 1000;
+constexpr double kMinute = 60 * kSecond;
+constexpr double kHour = 60 * kMinute;
+
+// Steps a time axis takes, in ms: 1, 2 and 5 times a power of ten up to seconds, then
+// those a clock reads well. Each is a whole number of the unit its axis is labelled in
+// (see TimeUnit), or a quarter or half of one, so no two labels round to the same text.
+double TimeStep(double span, int count) {
+    static const double kSteps[] = {1, 2, 5, 10, 20, 50, 100, 200, 500, kSecond, 2 * kSecond, 5 * kSecond,
+                                    10 * kSecond, 15 * kSecond, 30 * kSecond, kMinute, 2 * kMinute,
+                                    5 * kMinute, 10 * kMinute, 15 * kMinute, 30 * kMinute, kHour, 2 * kHour,
+                                    3 * kHour, 6 * kHour, 12 * kHour, 24 * kHour};
+    const double raw = span / count;
+    for (double step : kSteps) {
+        if (raw <= step) return step;
+    }
+    // Days of pauses: 1, 2 and 5 times a power of ten hours.
+    return TickStep(raw / kHour, 1) * kHour;
+}
+
+struct TimeUnit {
+    double ms;
+    const char* name;
+};
+
+// The unit a time axis reaching `span` ms is labelled in.
+TimeUnit TimeUnitFor(double span) {
+    if (span < kSecond) return {1, "ms"};
+    if (span < 2 * kMinute) return {kSecond, "s"};
+    if (span < 2 * kHour) return {kMinute, "min"};
+    return {kHour, "h"};
+}
+
+std::string TimeLabel(double ms, const TimeUnit& unit) {
+    char digits[32];
+    // The steps hold at most two decimals of their unit; three keep the rounding clear of them.
+    const double value = std::round(ms / unit.ms * 1000) / 1000;
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 12).ptr;
+    return std::string(digits, end) + " " + unit.name;
+}
+
+// Ticks from 0 to `span` ms, each with its label.
+std::vector<std::pair<double, std::string>> TimeTicks(double span, int count) {
+    const double step = TimeStep(span, count);
+    const TimeUnit unit = TimeUnitFor(span);
+    std::vector<std::pair<double, std::string>> ticks;
+    for (double k = 0; k * step <= span * (1 + 1e-12); ++k) ticks.emplace_back(k * step, TimeLabel(k * step, unit));
+    return ticks;
+}
+
+// A script's length for its heading: "90 ms", "1.1 s", "12 min 5 s", "3 h 20 min".
+std::string DurationText(double ms) {
+    if (ms < kSecond) return Number(ms) + " ms";
+    if (ms < kMinute) return Number(ms / kSecond) + " s";
+    const auto seconds = static_cast<std::uint64_t>(std::llround(ms / kSecond));
+    if (ms < kHour) return std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
+    const std::uint64_t minutes = (seconds + 30) / 60;
+    return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
 }
 
 struct Counts {
@@ -144,6 +201,7 @@ struct Counts {
     std::size_t right = 0;
     bool other = false;
     bool endless = false;
+    std::size_t firstEndless = 0;  // the event (from 1) whose time goes back first
     std::uint32_t longestPause = 0;
 };
 }  // namespace
@@ -163,6 +221,7 @@ std::string PlotSvg(const MouseScript& script, const std::string& title) {
         if (i == 0) continue;
         const std::uint32_t pause = PauseBefore(script, i);
         if (IsEndlessPause(pause)) {
+            if (!counts.endless) counts.firstEndless = i + 1;
             counts.endless = true;
             elapsed[i] = elapsed[i - 1];
         } else {
@@ -206,7 +265,10 @@ std::string PlotSvg(const MouseScript& script, const std::string& title) {
     svg += Text(kWidth / 2, 30, title, "middle", 18, " font-weight=\"bold\"");
     svg += Text(kWidth / 2, 52,
                 std::to_string(script.size()) + " events, " + std::to_string(counts.left) + " left and " +
-                    std::to_string(counts.right) + " right clicks, " + Seconds(duration) +
+                    std::to_string(counts.right) + " right clicks, " +
+                    // A time going back has playback wait there until Esc: no length to give.
+                    (counts.endless ? "waits until Esc at event " + std::to_string(counts.firstEndless)
+                                    : DurationText(duration)) +
                     ", longest pause " + std::to_string(counts.longestPause) + " ms",
                 "middle", 13, " fill=\"#333333\"");
 
@@ -299,17 +361,17 @@ std::string PlotSvg(const MouseScript& script, const std::string& title) {
                 "start", 14, " font-weight=\"bold\"");
     svg += "<rect x=\"" + Number(kLeft) + "\" y=\"" + Number(timelineTop) + "\" width=\"" + Number(timelineWidth) +
            "\" height=\"" + Number(kTimelineHeight) + "\" fill=\"#fbfbfb\" stroke=\"#444444\"/>\n";
-    for (double tick : Ticks(0, timeSpan, 10)) {
+    for (const auto& [tick, label] : TimeTicks(timeSpan, 10)) {
         const double x = timeX(tick);
         svg += Line(x, timelineTop, x, timelineTop + kTimelineHeight, "#e3e3e3");
         svg += Line(x, timelineTop + kTimelineHeight, x, timelineTop + kTimelineHeight + 5, "#444444");
-        svg += Text(x, timelineTop + kTimelineHeight + 19, Seconds(tick), "middle", 11);
+        svg += Text(x, timelineTop + kTimelineHeight + 19, label, "middle", 11);
     }
-    for (double tick : Ticks(0, maxPause, 5)) {
+    for (const auto& [tick, label] : TimeTicks(maxPause, 5)) {
         const double y = pauseY(tick);
         svg += Line(kLeft, y, kLeft + timelineWidth, y, "#e3e3e3");
         svg += Line(kLeft - 5, y, kLeft, y, "#444444");
-        svg += Text(kLeft - 8, y + 4, Number(tick) + " ms", "end", 11);
+        svg += Text(kLeft - 8, y + 4, label, "end", 11);
     }
     svg += Text(kLeft + timelineWidth / 2, timelineTop + kTimelineHeight + 40, "time since the first event",
                 "middle", 12);

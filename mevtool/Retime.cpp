@@ -1,7 +1,6 @@
 #include "mevtool/Retime.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <vector>
 
@@ -9,18 +8,9 @@
 #include "mevtool/ToolError.h"
 
 namespace {
-constexpr std::uint64_t kMaxDecimals = 6;
 constexpr std::uint32_t kLongestPause = kFirstEndlessPause - 1;
 // Past about 35 years of recorded time the exact fraction could overflow 64 bits.
 constexpr std::uint64_t kLongestScaledSpan = std::uint64_t{1} << 40;
-
-[[noreturn]] void BadSpeed(const std::string& text, const std::string& why) {
-    throw ToolError("--speed \"" + text + "\": " + why);
-}
-
-bool AllDigits(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 std::string Where(std::size_t script, std::size_t event) {
     return "script " + std::to_string(script) + ", event " + std::to_string(event);
@@ -95,35 +85,6 @@ MouseScript RetimeScript(const MouseScript& input, const RetimeOptions& options,
     return output;
 }
 }  // namespace
-
-SpeedFactor ParseSpeed(const std::string& text) {
-    const std::size_t point = text.find('.');
-    const std::string whole = text.substr(0, point);
-    const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
-    if (whole.empty() && fraction.empty()) BadSpeed(text, "expected a number such as 2 or 0.5");
-    if (!AllDigits(whole) || !AllDigits(fraction) ||
-        (point != std::string::npos && fraction.empty())) {
-        BadSpeed(text, "expected a plain decimal number such as 2 or 0.5");
-    }
-    if (fraction.size() > kMaxDecimals) BadSpeed(text, "at most six decimals");
-    // Leading zeros would only make the number longer than the check below expects.
-    const std::string digits = whole + fraction;
-    const std::size_t firstSignificant = digits.find_first_not_of('0');
-    if (firstSignificant != std::string::npos && digits.size() - firstSignificant > 12) {
-        BadSpeed(text, "the speed is from 0.1 to 100");
-    }
-    SpeedFactor speed{0, 1};
-    for (std::size_t i = 0; i < fraction.size(); ++i) speed.denominator *= 10;
-    if (firstSignificant != std::string::npos) {
-        std::from_chars(digits.data() + firstSignificant, digits.data() + digits.size(),
-                        speed.numerator);
-    }
-    // 0.1 <= num/den <= 100
-    if (speed.numerator * 10 < speed.denominator || speed.numerator > 100 * speed.denominator) {
-        BadSpeed(text, "the speed is from 0.1 to 100");
-    }
-    return speed;
-}
 
 ScriptList Retime(const ScriptList& scripts, const RetimeOptions& options) {
     CheckPauseOption("--max-pause", options.maxPause);

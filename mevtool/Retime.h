@@ -4,16 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "mevtool/OptionNumbers.h"
 #include "model/MouseEvent.h"
-
-// A speed factor held as an exact fraction, so "0.3" means 3/10 and not the nearest double.
-struct SpeedFactor {
-    std::uint64_t numerator;
-    std::uint64_t denominator;
-};
-
-// "2", "0.5", "1.25": a plain decimal from 0.1 to 100 with at most six decimals.
-SpeedFactor ParseSpeed(const std::string& text);
 
 struct RetimeOptions {
     std::optional<SpeedFactor> speed;

@@ -21,13 +21,6 @@ constexpr Button kButtons[] = {
     {"right", MouseAction::RightDown, MouseAction::RightUp},
 };
 
-std::string CompleteScripts(std::size_t count) {
-    if (count == 0) return "no script is complete";
-    if (count == 1) return "script 1 is complete and Load keeps it";
-    if (count == 2) return "scripts 1 and 2 are complete and Load keeps them";
-    return "scripts 1 to " + std::to_string(count) + " are complete and Load keeps them";
-}
-
 }  // namespace
 
 void FindScriptProblems(const MouseScript& script, std::size_t number, std::vector<Finding>& findings) {
@@ -83,7 +76,7 @@ std::vector<Finding> FindProblems(const MevFileContents& contents) {
     }
     if (contents.result != MevLoadResult::Ok) {
         const TruncationPlace place = PlaceOfTruncation(contents);
-        const std::string complete = CompleteScripts(contents.scripts.size());
+        const std::string complete = DescribeCompleteScripts(contents.scripts.size());
         if (place.script == 0) {
             findings.push_back({0, 0, "the data ends before the number of scripts; " + complete});
         } else if (place.event == 0) {

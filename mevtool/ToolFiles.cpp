@@ -2,24 +2,37 @@
 
 #include <CLI/CLI.hpp>
 
-#include <charconv>
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
+#include "mevtool/OptionNumbers.h"
+#include "mevtool/OtherFiles.h"
+#include "mevtool/StreamSink.h"
 #include "mevtool/ToolError.h"
+#include "mevtool/Verbs.h"
 #include "model/Utf8Files.h"
 
 namespace {
 
-// Counts the bytes a source hands out, so a truncated file's end can be placed.
+const char kStandardInput[] = "standard input";
+
+// Counts the bytes a source hands out, so a truncated file's end can be placed, and keeps
+// the first of them, so a file that is not a .mev can be told.
 class CountingSource : public ByteSource {
 public:
     explicit CountingSource(ByteSource& inner) : m_inner(inner) {}
     bool Read(std::uint8_t* data, std::size_t capacity, std::size_t& got) override {
         const bool ok = m_inner.Read(data, capacity, got);
-        if (ok) count += got;
+        if (ok) {
+            count += got;
+            const std::size_t room = kOtherFileHeadBytes - std::min(head.size(), kOtherFileHeadBytes);
+            head.append(reinterpret_cast<const char*>(data), std::min(room, got));
+        }
         return ok;
     }
     std::uint64_t count = 0;
+    std::string head;
 
 private:
     ByteSource& m_inner;
@@ -28,25 +41,48 @@ private:
 constexpr std::uint64_t kCountBytes = 4;
 constexpr std::uint64_t kEventBytes = 16;
 
-std::FILE* OpenOrThrow(const std::string& path) {
+std::FILE* OpenInput(VerbContext& context, const std::string& path) {
+    if (path == "-") {
+        if (context.inputTaken) throw ToolError("- is given twice; standard input can be read only once");
+        if (context.streams.in == nullptr) throw ToolError(kStandardInput, "cannot read: there is none");
+        context.inputTaken = true;
+        return context.streams.in;
+    }
     std::string reason;
     std::FILE* file = OpenFileForReading(path, reason);
-    if (file == nullptr) throw ToolError("cannot open " + path + ": " + reason);
+    if (file == nullptr) throw ToolError(path, "cannot open: " + reason);
     return file;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Joined(const std::vector<std::string>& names, const char* last) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? last : ", ";
+        text += names[i];
+    }
+    return text;
 }
 
 }  // namespace
 
-InputFile::InputFile(const std::string& path) : m_path(path), m_file(OpenOrThrow(path)), m_source(m_file) {}
+std::string InputName(const std::string& path) { return path == "-" ? kStandardInput : path; }
+
+InputFile::InputFile(VerbContext& context, const std::string& path)
+    : m_name(InputName(path)), m_file(OpenInput(context, path)), m_owned(path != "-"), m_source(m_file) {}
 
 InputFile::~InputFile() {
-    if (m_file != nullptr) std::fclose(m_file);
+    if (m_owned && m_file != nullptr) std::fclose(m_file);
 }
 
 bool InputFile::ReportingSource::Read(std::uint8_t* data, std::size_t capacity, std::size_t& got) {
     if (m_file.m_source.Read(data, capacity, got)) return true;
     const int error = m_file.m_source.Error();
-    throw ToolError("cannot read " + m_file.m_path + ": " + (error != 0 ? std::strerror(error) : "read error"));
+    throw ToolError(m_file.m_name, std::string("cannot read: ") + (error != 0 ? std::strerror(error) : "read error"));
 }
 
 std::string ReadWholeSource(ByteSource& source, const std::string& fileName) {
@@ -54,20 +90,24 @@ std::string ReadWholeSource(ByteSource& source, const std::string& fileName) {
     std::uint8_t chunk[1 << 16];
     for (;;) {
         std::size_t got = 0;
-        if (!source.Read(chunk, sizeof chunk, got)) throw ToolError("cannot read " + fileName);
+        if (!source.Read(chunk, sizeof chunk, got)) throw ToolError(fileName, "cannot read");
         if (got == 0) return text;
         text.append(reinterpret_cast<const char*>(chunk), got);
     }
 }
 
-MevFileContents ReadMevFile(const std::string& path) {
-    InputFile input(path);
+MevFileContents ReadMevFile(VerbContext& context, const std::string& path) {
+    InputFile input(context, path);
     CountingSource counting(input.Source());
     MevFileContents contents;
     contents.result = ReadMev(contents.scripts, counting);
     // The input's source throws on a read error, so this is only a safeguard.
-    if (contents.result == MevLoadResult::ReadError) throw ToolError("cannot read " + path);
+    if (contents.result == MevLoadResult::ReadError) throw ToolError(input.Name(), "cannot read");
     contents.byteCount = counting.count;
+    if (contents.result != MevLoadResult::Ok) {
+        const std::string hint = OtherFileHint(counting.head, counting.count);
+        if (!hint.empty()) throw ToolError(input.Name() + " is not a .mev file (" + hint + ")");
+    }
     return contents;
 }
 
@@ -91,57 +131,128 @@ std::string DescribeTruncation(const MevFileContents& contents) {
     return script + " ends early, in its event " + std::to_string(place.event);
 }
 
-ScriptList ReadCompleteMev(const std::string& path) {
-    MevFileContents contents = ReadMevFile(path);
-    if (contents.result != MevLoadResult::Ok) {
-        throw ToolError(path + ": " + DescribeTruncation(contents) +
-                        "; only info and check read a file that ends early");
+std::string DescribeCompleteScripts(std::size_t count) {
+    if (count == 0) return "no script is complete";
+    if (count == 1) return "script 1 is complete and Load keeps it";
+    if (count == 2) return "scripts 1 and 2 are complete and Load keeps them";
+    return "scripts 1 to " + std::to_string(count) + " are complete and Load keeps them";
+}
+
+ScriptList ReadScripts(VerbContext& context, const std::string& path, bool keepComplete) {
+    MevFileContents contents = ReadMevFile(context, path);
+    if (contents.result != MevLoadResult::Ok && !keepComplete) {
+        const std::size_t complete = contents.scripts.size();
+        throw ToolError(InputName(path), DescribeTruncation(contents) + "; " + DescribeCompleteScripts(complete) +
+                                             (complete == 0   ? ", so --keep-complete would read none"
+                                              : complete == 1 ? "; --keep-complete reads it"
+                                                              : "; --keep-complete reads them"));
     }
     return std::move(contents.scripts);
 }
 
-void AddScriptOption(CLI::App& verb, std::size_t& number, const std::string& help) {
-    const CLI::Validator fromOne(
-        [](std::string& text) -> std::string {
-            std::size_t value = 0;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (error != std::errc() || end != text.data() + text.size() || value == 0) {
-                return "script numbers count from 1, not " + text;
-            }
-            return std::string();
-        },
-        "N");
-    verb.add_option("--script", number, help)->check(fromOne);
+void AddKeepCompleteOption(CLI::App& verb, bool& keepComplete) {
+    verb.add_flag("--keep-complete", keepComplete,
+                  "Read a file that ends early as Load does: its complete scripts");
+}
+
+bool OptionText::Given() const { return option != nullptr && option->count() > 0; }
+
+void AddNumberOption(CLI::App& verb, OptionText& value, const std::string& name, const std::string& valueName,
+                     const std::string& help) {
+    value.option = verb.add_option(name, value.text, help)->type_name(valueName);
+}
+
+void AddScriptOption(CLI::App& verb, OptionText& number, const std::string& help) {
+    AddNumberOption(verb, number, "--script", "N", help);
+}
+
+std::size_t ScriptNumber(const OptionText& number) {
+    return number.Given() ? ScriptNumberOption(number.text) : 0;
 }
 
 void AddOutputOptions(CLI::App& verb, OutputTarget& target, const std::string& what) {
-    verb.add_option("-o,--output", target.path, "The file to write: " + what)->required();
+    target.option = verb.add_option("-o,--output", target.path, "Write " + what + " to OUT; - or no -o: standard output")
+                        ->type_name("OUT");
     verb.add_flag("--in-place", target.inPlace, "Allow the output to replace an input file");
 }
 
-void WriteOutput(const OutputTarget& target, const std::vector<std::string>& inputs,
-                 const std::function<bool(ByteSink&)>& write) {
+bool WritesStandardOutput(const VerbContext& context, const OutputTarget& target) {
+    if (target.path.empty() && target.option != nullptr && target.option->count() > 0) {
+        throw ToolError("-o: give a file name, or - for standard output");
+    }
+    if (target.path.empty() || target.path == "-") return true;
+    return context.streams.namesOut && context.streams.namesOut(target.path);
+}
+
+void WriteOutput(VerbContext& context, const OutputTarget& target, const std::vector<std::string>& inputs,
+                 OutputKind kind, const std::function<bool(ByteSink&)>& write) {
+    if (WritesStandardOutput(context, target)) {
+        if (kind == OutputKind::Mev && context.streams.outIsTerminal) {
+            throw ToolError("standard output is a terminal, which shows no .mev file; give -o FILE, or send it "
+                            "to a file or a pipe");
+        }
+        StreamSink sink(context.out);
+        if (!write(sink) || !context.out.flush()) throw StandardOutputFailed();
+        return;
+    }
     if (!target.inPlace) {
         for (const std::string& input : inputs) {
-            if (IsSameFile(input, target.path)) {
-                throw ToolError(target.path + " is an input file; give --in-place to replace it");
+            if (input != "-" && IsSameFile(input, target.path)) {
+                throw ToolError(target.path, "this is an input file; give --in-place to replace it");
             }
         }
     }
     std::string reason;
-    if (!WriteFileSafely(target.path, write, reason)) {
-        throw ToolError("cannot write " + target.path + ": " + reason);
+    const FileMode mode = kind == OutputKind::Executable ? FileMode::Executable : FileMode::Plain;
+    if (!WriteFileSafely(target.path, write, reason, mode)) {
+        if (reason == kNotARegularFile) {
+            reason += " (a device or a pipe, which the new file would replace); for standard output give -o - "
+                      "or leave -o out";
+        }
+        throw ToolError(target.path, "cannot write: " + reason);
     }
 }
 
-void WriteMevOutput(const OutputTarget& target, const std::vector<std::string>& inputs,
+void WriteMevOutput(VerbContext& context, const OutputTarget& target, const std::vector<std::string>& inputs,
                     const ScriptList& scripts) {
-    WriteOutput(target, inputs, [&scripts](ByteSink& sink) { return WriteMev(scripts, sink); });
+    WriteOutput(context, target, inputs, OutputKind::Mev, [&scripts](ByteSink& sink) { return WriteMev(scripts, sink); });
 }
 
-void WriteTextOutput(const OutputTarget& target, const std::vector<std::string>& inputs,
+void WriteTextOutput(VerbContext& context, const OutputTarget& target, const std::vector<std::string>& inputs,
                      const std::string& text) {
-    WriteOutput(target, inputs, [&text](ByteSink& sink) {
+    WriteOutput(context, target, inputs, OutputKind::Text, [&text](ByteSink& sink) {
         return sink.Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     });
+}
+
+std::string FormOfExtension(const std::string& path, const std::vector<ExtensionForm>& forms) {
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t separator = path.find_last_of("/\\");
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return std::string();
+    const std::string extension = Lower(path.substr(dot));
+    for (const ExtensionForm& form : forms) {
+        if (extension == form.extension) return form.form;
+    }
+    return std::string();
+}
+
+std::string ChooseForm(const std::string& given, const std::string& path, const std::vector<ExtensionForm>& forms,
+                       const std::vector<std::string>& names, const std::string& side) {
+    const std::string choices = Joined(names, " or ");
+    if (!given.empty()) {
+        if (std::find(names.begin(), names.end(), given) == names.end()) {
+            throw ToolError("--format: \"" + given + "\" is not one of " + Joined(names, ", "));
+        }
+        return given;
+    }
+    if (path == "-") {
+        throw ToolError("give --format " + choices + ": " + side + " is standard " +
+                        (side == "the input" ? "input" : "output") + ", which has no extension to tell the form");
+    }
+    const std::string form = FormOfExtension(path, forms);
+    if (!form.empty()) return form;
+    std::vector<std::string> extensions;
+    for (const ExtensionForm& known : forms) extensions.push_back(known.extension);
+    throw ToolError("give --format " + choices + ": the extension of " + path + " names no form (" +
+                    Joined(extensions, " or ") + " would)");
 }

@@ -13,22 +13,30 @@
 
 namespace CLI {
 class App;
-}
+class Option;
+}  // namespace CLI
 
-// The reading and writing every verb shares. Failures throw ToolError with a message
-// naming the file.
+struct VerbContext;
 
-// An input file opened by its UTF-8 path, closed when this goes.
+// The reading and writing every verb shares. Failures throw ToolError naming the file.
+// "-" names standard input where a verb reads and standard output where it writes.
+
+// The name messages give a path: "standard input" for "-".
+std::string InputName(const std::string& path);
+
+// An input file opened by its UTF-8 path, or standard input for "-"; a file it opened is
+// closed when this goes.
 class InputFile {
 public:
-    explicit InputFile(const std::string& path);
+    InputFile(VerbContext& context, const std::string& path);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
     // The file's bytes; a read that fails throws ToolError with the system's reason.
     ByteSource& Source() { return m_reporting; }
-    const std::string& Path() const { return m_path; }
+    // The name for messages.
+    const std::string& Name() const { return m_name; }
 
 private:
     class ReportingSource : public ByteSource {
@@ -40,8 +48,9 @@ private:
         InputFile& m_file;
     };
 
-    std::string m_path;
+    std::string m_name;
     std::FILE* m_file;
+    bool m_owned;
     StdioByteSource m_source;
     ReportingSource m_reporting{*this};
 };
@@ -57,8 +66,10 @@ struct MevFileContents {
     std::uint64_t byteCount = 0;
 };
 
-// Reads a .mev file, complete or cut short; ToolError only when it cannot be opened or read.
-MevFileContents ReadMevFile(const std::string& path);
+// Reads a .mev file, complete or cut short. ToolError when it cannot be opened or read,
+// and when its bytes are plainly another kind of file ("ex.txt is not a .mev file (it
+// reads as text; ...)"), never for a file Load accepts.
+MevFileContents ReadMevFile(VerbContext& context, const std::string& path);
 
 // Where the data of a truncated file stops, from its size and the format's layout:
 // `script` is the first incomplete one (0 when even the number of scripts is cut), `event`
@@ -72,27 +83,69 @@ TruncationPlace PlaceOfTruncation(const MevFileContents& contents);
 // The same in words: "script 3 ends early, in its event 2".
 std::string DescribeTruncation(const MevFileContents& contents);
 
-// The scripts of a complete .mev file; ToolError when it cannot be read or ends early.
-ScriptList ReadCompleteMev(const std::string& path);
+// Which scripts of a file that ends early are complete: "scripts 1 and 2 are complete and
+// Load keeps them".
+std::string DescribeCompleteScripts(std::size_t count);
 
-// The output file of a verb: -o/--output and --in-place.
+// The scripts of a .mev file. One that ends early is refused with a message naming
+// --keep-complete, unless `keepComplete`: then its complete scripts, as Load keeps them.
+ScriptList ReadScripts(VerbContext& context, const std::string& path, bool keepComplete);
+
+// Adds --keep-complete to a verb that reads scripts.
+void AddKeepCompleteOption(CLI::App& verb, bool& keepComplete);
+
+// The text of an option that OptionNumbers reads once the command line is parsed, so the
+// library never reads a number in a base nobody typed.
+struct OptionText {
+    std::string text;
+    CLI::Option* option = nullptr;
+    bool Given() const;
+};
+void AddNumberOption(CLI::App& verb, OptionText& value, const std::string& name, const std::string& valueName,
+                     const std::string& help);
+
+// Adds --script N, a script number from 1.
+void AddScriptOption(CLI::App& verb, OptionText& number, const std::string& help);
+// The number given with --script, 0 when it was not given.
+std::size_t ScriptNumber(const OptionText& number);
+
+// The output of a verb: -o/--output (standard output when not given or "-") and --in-place.
 struct OutputTarget {
     std::string path;
     bool inPlace = false;
+    CLI::Option* option = nullptr;
 };
 
-// Adds --script N, a script number from 1, to `verb`; 0 is left in `number` when not given.
-void AddScriptOption(CLI::App& verb, std::size_t& number, const std::string& help);
-
-// Adds the required -o,--output option (its help says `what` is written) and --in-place.
+// Adds -o,--output (its help says `what` is written) and --in-place.
 void AddOutputOptions(CLI::App& verb, OutputTarget& target, const std::string& what);
 
-// Writes the output the way Save writes (a new file beside it, renamed over it once
-// complete), refusing to replace any of `inputs` unless --in-place was given. `write`
-// returns false when the sink failed.
-void WriteOutput(const OutputTarget& target, const std::vector<std::string>& inputs,
-                 const std::function<bool(ByteSink&)>& write);
-void WriteMevOutput(const OutputTarget& target, const std::vector<std::string>& inputs,
+// True when the output goes to standard output: no -o, "-", or a path naming it. An empty
+// -o (an unset variable, most likely) is a ToolError rather than standard output.
+bool WritesStandardOutput(const VerbContext& context, const OutputTarget& target);
+
+// What an output holds: a .mev is refused at a terminal; an executable one is a script
+// whose first line is "#!", so a new file gets the run bit.
+enum class OutputKind { Text, Executable, Mev };
+
+// Writes the output. To standard output, straight to the stream. To a file, the way Save
+// writes (a new file beside it, renamed over it once complete), refusing to replace any of
+// `inputs` unless --in-place was given. `write` returns false when the sink failed.
+void WriteOutput(VerbContext& context, const OutputTarget& target, const std::vector<std::string>& inputs,
+                 OutputKind kind, const std::function<bool(ByteSink&)>& write);
+void WriteMevOutput(VerbContext& context, const OutputTarget& target, const std::vector<std::string>& inputs,
                     const ScriptList& scripts);
-void WriteTextOutput(const OutputTarget& target, const std::vector<std::string>& inputs,
+void WriteTextOutput(VerbContext& context, const OutputTarget& target, const std::vector<std::string>& inputs,
                      const std::string& text);
+
+// The form a path's extension names among `forms` ({".txt", "text"}, ...), compared
+// without letter case; empty when it names none.
+struct ExtensionForm {
+    const char* extension;
+    const char* form;
+};
+std::string FormOfExtension(const std::string& path, const std::vector<ExtensionForm>& forms);
+
+// The --format of a verb: the one given, else the one the file's extension names. ToolError
+// when neither names one of `names`; `side` says which file, "the output" or "the input".
+std::string ChooseForm(const std::string& given, const std::string& path, const std::vector<ExtensionForm>& forms,
+                       const std::vector<std::string>& names, const std::string& side);

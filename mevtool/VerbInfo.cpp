@@ -1,16 +1,18 @@
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <vector>
 
 #include "mevtool/ScriptFindings.h"
 #include "mevtool/ScriptSummary.h"
+#include "mevtool/ToolError.h"
 #include "mevtool/ToolFiles.h"
 #include "mevtool/Verbs.h"
 
 namespace {
 
 struct InfoOptions {
-    std::string file;
+    std::vector<std::string> files;
 };
 
 void PrintSummary(std::size_t number, const ScriptSummary& summary, std::ostream& out) {
@@ -36,23 +38,38 @@ void PrintSummary(std::size_t number, const ScriptSummary& summary, std::ostream
     }
 }
 
+void DescribeFile(const std::string& name, const MevFileContents& contents, std::ostream& out) {
+    const std::size_t count = contents.scripts.size();
+    out << name << ": ";
+    if (contents.result == MevLoadResult::Ok) {
+        out << count << (count == 1 ? " script\n" : " scripts\n");
+    } else {
+        out << "the data ends early; " << count << (count == 1 ? " complete script\n" : " complete scripts\n");
+    }
+    for (std::size_t s = 0; s < count; ++s) PrintSummary(s + 1, SummariseScript(contents.scripts[s]), out);
+    PrintFindings(name, contents, out);
+}
+
 }  // namespace
 
 void AddInfoVerb(CLI::App& app, VerbContext& context) {
     auto options = std::make_shared<InfoOptions>();
     CLI::App* verb = app.add_subcommand(
-        "info", "Describe each script of a .mev file, then what check reports; exit status 1 when it reports something");
-    verb->add_option("FILE", options->file, "The .mev file")->required();
+        "info",
+        "Describe each script of .mev files, then what check reports. Exit status 0 unless a file cannot be "
+        "read (2); judging is check's.");
+    verb->add_option("FILE", options->files, "The .mev files; - reads standard input")->required();
+    verb->footer("mevtool info rec.mev\nmevtool info a.mev b.mev");
     verb->callback([options, &context] {
-        const MevFileContents contents = ReadMevFile(options->file);
-        const std::size_t count = contents.scripts.size();
-        context.out << options->file << ": ";
-        if (contents.result == MevLoadResult::Ok) {
-            context.out << count << (count == 1 ? " script\n" : " scripts\n");
-        } else {
-            context.out << "the data ends early; " << count << (count == 1 ? " complete script\n" : " complete scripts\n");
+        int status = 0;
+        for (const std::string& file : options->files) {
+            try {
+                DescribeFile(InputName(file), ReadMevFile(context, file), context.out);
+            } catch (const ToolError& error) {
+                context.err << MessageLineOf("info", error) << '\n';
+                status = 2;
+            }
         }
-        for (std::size_t s = 0; s < count; ++s) PrintSummary(s + 1, SummariseScript(contents.scripts[s]), context.out);
-        context.status = PrintFindings(options->file, contents, context.out);
+        context.status = status;
     });
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "mevtool/JoinScripts.h"
+#include "mevtool/OptionNumbers.h"
 #include "mevtool/ToolError.h"
 #include "mevtool/ToolFiles.h"
 #include "mevtool/Verbs.h"
@@ -12,7 +13,8 @@ namespace {
 
 struct JoinOptions {
     std::string file;
-    std::uint32_t pause = 0;
+    OptionText pause;
+    bool keepComplete = false;
     OutputTarget output;
 };
 
@@ -20,20 +22,25 @@ struct JoinOptions {
 
 void AddJoinVerb(CLI::App& app, VerbContext& context) {
     auto options = std::make_shared<JoinOptions>();
-    CLI::App* verb = app.add_subcommand("join", "Chain all scripts of a file into one script");
-    verb->add_option("FILE", options->file, "The .mev file")->required();
-    verb->add_option("--pause", options->pause, "MS from the end of each script to the start of the next (0)")
-        ->check(CLI::Range(std::uint32_t{0}, std::uint32_t{2147483647}));
+    CLI::App* verb = app.add_subcommand("join", "Chain all scripts of a file into one script.");
+    verb->add_option("FILE", options->file, "The .mev file; - reads standard input")->required();
+    AddNumberOption(*verb, options->pause, "--pause", "MS", "MS from the end of each script to the start of the next (0)");
+    AddKeepCompleteOption(*verb, options->keepComplete);
     AddOutputOptions(*verb, options->output, "the new .mev file");
+    verb->footer("mevtool join rec.mev --pause 1000 -o one.mev");
     verb->callback([options, &context] {
-        const ScriptList scripts = ReadCompleteMev(options->file);
+        const std::uint32_t pause =
+            options->pause.Given()
+                ? static_cast<std::uint32_t>(WholeOption("--pause", options->pause.text, 0, kLongestPauseOption))
+                : 0;
+        const ScriptList scripts = ReadScripts(context, options->file, options->keepComplete);
         ScriptList joined;
         try {
-            joined = JoinScripts(scripts, options->pause);
+            joined = JoinScripts(scripts, pause);
         } catch (const ToolError& error) {
-            throw ToolError(options->file + ": " + error.what());
+            throw ToolError(InputName(options->file), error.what());
         }
-        WriteMevOutput(options->output, {options->file}, joined);
+        WriteMevOutput(context, options->output, {options->file}, joined);
         context.status = 0;
     });
 }

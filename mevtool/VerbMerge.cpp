@@ -12,6 +12,7 @@ namespace {
 
 struct MergeOptions {
     std::vector<std::string> files;
+    bool keepComplete = false;
     OutputTarget output;
 };
 
@@ -19,14 +20,18 @@ struct MergeOptions {
 
 void AddMergeVerb(CLI::App& app, VerbContext& context) {
     auto options = std::make_shared<MergeOptions>();
-    CLI::App* verb = app.add_subcommand("merge", "Put the scripts of several files into one list, file after file");
-    verb->add_option("FILE", options->files, "Two or more .mev files")->required();
+    CLI::App* verb = app.add_subcommand("merge", "Put the scripts of several files into one list, file after file.");
+    verb->add_option("FILE", options->files, "Two or more .mev files; - reads standard input (once)")->required();
+    AddKeepCompleteOption(*verb, options->keepComplete);
     AddOutputOptions(*verb, options->output, "the new .mev file");
+    verb->footer("mevtool merge monday.mev tuesday.mev -o week.mev");
     verb->callback([options, &context] {
-        if (options->files.size() < 2) throw ToolError("merge: give two or more .mev files");
+        if (options->files.size() < 2) throw ToolError("give two or more .mev files");
         std::vector<ScriptList> lists;
-        for (const std::string& file : options->files) lists.push_back(ReadCompleteMev(file));
-        WriteMevOutput(options->output, options->files, MergeLists(lists));
+        for (const std::string& file : options->files) {
+            lists.push_back(ReadScripts(context, file, options->keepComplete));
+        }
+        WriteMevOutput(context, options->output, options->files, MergeLists(lists));
         context.status = 0;
     });
 }

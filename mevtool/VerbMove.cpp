@@ -11,8 +11,9 @@ namespace {
 
 struct MoveVerbOptions {
     std::string file;
-    std::string offset;
-    std::string scale;
+    OptionText offset;
+    OptionText scale;
+    bool keepComplete = false;
     OutputTarget output;
 };
 
@@ -21,25 +22,28 @@ struct MoveVerbOptions {
 void AddMoveVerb(CLI::App& app, VerbContext& context) {
     auto options = std::make_shared<MoveVerbOptions>();
     CLI::App* verb = app.add_subcommand(
-        "move", "Shift the positions of every script, or scale them to another screen (the scale first)");
-    verb->add_option("FILE", options->file, "The .mev file")->required();
-    CLI::Option* offset = verb->add_option("--offset", options->offset, "DX,DY in pixels, e.g. -1920,0");
-    CLI::Option* scale = verb->add_option("--scale", options->scale,
-                                          "WxH:WxH from one screen size to another, e.g. 1920x1080:1280x720");
+        "move", "Shift the positions of every script, or scale them to another screen (the scale first).");
+    verb->add_option("FILE", options->file, "The .mev file; - reads standard input")->required();
+    AddNumberOption(*verb, options->offset, "--offset", "DX,DY", "Shift by DX,DY pixels, e.g. -1920,0");
+    AddNumberOption(*verb, options->scale, "--scale", "WxH:WxH",
+                    "From one screen size to another, e.g. 1920x1080:1280x720");
+    AddKeepCompleteOption(*verb, options->keepComplete);
     AddOutputOptions(*verb, options->output, "the new .mev file");
-    verb->callback([options, offset, scale, &context] {
+    verb->footer("mevtool move rec.mev --offset -1920,0 -o left.mev\n"
+                 "mevtool move rec.mev --scale 1920x1080:1280x720 -o small.mev");
+    verb->callback([options, &context] {
         MoveOptions move;
-        if (offset->count() > 0) move.offset = ParseOffset(options->offset);
-        if (scale->count() > 0) move.scale = ParseScale(options->scale);
-        if (!move.offset && !move.scale) throw ToolError("move: give --offset or --scale");
-        const ScriptList scripts = ReadCompleteMev(options->file);
+        if (options->offset.Given()) move.offset = ParseOffset(options->offset.text);
+        if (options->scale.Given()) move.scale = ParseScale(options->scale.text);
+        if (!move.offset && !move.scale) throw ToolError("give --offset or --scale");
+        const ScriptList scripts = ReadScripts(context, options->file, options->keepComplete);
         ScriptList moved;
         try {
             moved = MoveScripts(scripts, move);
         } catch (const ToolError& error) {
-            throw ToolError(options->file + ": " + error.what());
+            throw ToolError(InputName(options->file), error.what());
         }
-        WriteMevOutput(options->output, {options->file}, moved);
+        WriteMevOutput(context, options->output, {options->file}, moved);
         context.status = 0;
     });
 }

@@ -3,9 +3,7 @@
 #include <memory>
 
 #include "mevtool/NumberedScripts.h"
-#include "mevtool/StreamSink.h"
 #include "mevtool/TextFormat.h"
-#include "mevtool/ToolError.h"
 #include "mevtool/ToolFiles.h"
 #include "mevtool/Verbs.h"
 
@@ -13,22 +11,25 @@ namespace {
 
 struct ShowOptions {
     std::string file;
-    std::size_t script = 0;
+    OptionText script;
+    bool keepComplete = false;
 };
 
 }  // namespace
 
 void AddShowVerb(CLI::App& app, VerbContext& context) {
     auto options = std::make_shared<ShowOptions>();
-    CLI::App* verb = app.add_subcommand("show", "Print a .mev file as text, one event per line");
-    verb->add_option("FILE", options->file, "The .mev file")->required();
+    CLI::App* verb = app.add_subcommand("show", "Print a .mev file as text, one event per line, on standard output.");
+    verb->add_option("FILE", options->file, "The .mev file; - reads standard input")->required();
     AddScriptOption(*verb, options->script, "Only this script (numbers from 1)");
+    AddKeepCompleteOption(*verb, options->keepComplete);
+    verb->footer("mevtool show rec.mev --script 2\nmevtool retime rec.mev --speed 2 | mevtool show -");
     verb->callback([options, &context] {
-        const ScriptList scripts = ReadCompleteMev(options->file);
-        StreamSink sink(context.out);
-        if (!WriteTextForm(SelectScripts(scripts, options->script, options->file), sink)) {
-            throw ToolError("cannot write to standard output");
-        }
+        const std::size_t number = ScriptNumber(options->script);
+        const ScriptList scripts = ReadScripts(context, options->file, options->keepComplete);
+        const std::vector<NumberedScript> chosen = SelectScripts(scripts, number, InputName(options->file));
+        WriteOutput(context, OutputTarget{}, {}, OutputKind::Text,
+                    [&chosen](ByteSink& sink) { return WriteTextForm(chosen, sink); });
         context.status = 0;
     });
 }

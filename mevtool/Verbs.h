@@ -1,17 +1,28 @@
 #pragma once
 
 #include <ostream>
+#include <string>
+
+#include "mevtool/MevTool.h"
 
 namespace CLI {
 class App;
 }
+class ToolError;
+
+// How `error` is shown on standard error by `verb`: "mevtool check: a.mev: ...".
+std::string MessageLineOf(const std::string& verb, const ToolError& error);
 
 // What every verb shares while it runs.
 struct VerbContext {
+    StandardStreams& streams;
     std::ostream& out;
     std::ostream& err;
-    // The exit status the verb's callback sets: 0 done, 1 found something.
+    // The exit status the verb's callback sets: 0 done, 1 found something, 2 when a file
+    // could not be read but the verb went on with the others (check and info).
     int status = 0;
+    // Standard input has been read for one argument already: a second "-" would get nothing.
+    bool inputTaken = false;
 };
 
 // One file per verb, each with one entry function: it adds the verb's subcommand and

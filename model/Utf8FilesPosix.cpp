@@ -107,10 +107,14 @@ bool IsSameFile(const std::string& first, const std::string& second) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+const char kNotARegularFile[] = "not a regular file";
+
 bool WriteFileSafely(const std::string& path, const std::function<bool(ByteSink&)>& write,
-                     std::string& reason) {
+                     std::string& reason, FileMode fileMode) {
     // A new file gets the usual permissions (the umask applies); a replaced one keeps its own.
-    mode_t mode = 0666;
+    // A script may be run by whoever may read it.
+    const bool executable = fileMode == FileMode::Executable;
+    mode_t mode = executable ? 0777 : 0666;
     bool keepMode = false;
     struct stat existing {};
     if (stat(path.c_str(), &existing) == 0) {
@@ -120,7 +124,7 @@ bool WriteFileSafely(const std::string& path, const std::function<bool(ByteSink&
         }
         // A device, pipe or socket would be renamed over and so replaced by a plain file.
         if (!S_ISREG(existing.st_mode)) {
-            reason = "not a regular file";
+            reason = kNotARegularFile;
             return false;
         }
         // Renaming over a file needs only the folder's permission; the file's own
@@ -130,6 +134,7 @@ bool WriteFileSafely(const std::string& path, const std::function<bool(ByteSink&
             return false;
         }
         mode = existing.st_mode & 07777;
+        if (executable) mode |= (mode & 0444) >> 2;
         keepMode = true;
     }
 

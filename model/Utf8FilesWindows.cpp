@@ -162,8 +162,11 @@ bool IsSameFile(const std::string& first, const std::string& second) {
     return ::CompareStringOrdinal(FullPath(a).c_str(), -1, FullPath(b).c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
+const char kNotARegularFile[] = "not a regular file";
+
+// Windows has no run bit: a script's use comes from its name.
 bool WriteFileSafely(const std::string& path, const std::function<bool(ByteSink&)>& write,
-                     std::string& reason) {
+                     std::string& reason, FileMode) {
     const std::wstring wide = Wide(path);
     if (wide.empty()) {
         reason = kNotUtf8;

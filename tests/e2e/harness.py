@@ -61,18 +61,25 @@ def artifacts_root():
     return _env_path("PELAGON_E2E_ARTIFACTS", os.path.join(build_dir(), "e2e-artifacts"))
 
 
-def run_command(command, timeout, env=None, what=None, cwd=None):
+def run_command(command, timeout, env=None, what=None, cwd=None, input_bytes=None, binary=False):
     """Runs a Linux command to completion; output through files, never pipes, because Wine's
-    background processes may inherit them and keep a pipe open."""
-    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+    background processes may inherit them and keep a pipe open. `input_bytes` is its standard
+    input (through a file too); with `binary` its standard output comes back as bytes."""
+    with tempfile.TemporaryFile() as inp, tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        if input_bytes is not None:
+            inp.write(input_bytes)
+            inp.seek(0)
         try:
-            process = subprocess.run(command, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                                     timeout=timeout)
+            process = subprocess.run(command, env=env, cwd=cwd,
+                                     stdin=inp if input_bytes is not None else subprocess.DEVNULL,
+                                     stdout=out, stderr=err, timeout=timeout)
         except subprocess.TimeoutExpired:
             raise HarnessError("%s did not finish within %s s" % (what or command[0], timeout))
         out.seek(0)
         err.seek(0)
-        return process.returncode, out.read().decode("utf-8", "replace"), err.read().decode("utf-8", "replace")
+        stdout = out.read()
+        return (process.returncode, stdout if binary else stdout.decode("utf-8", "replace"),
+                err.read().decode("utf-8", "replace"))
 
 
 class Session:
@@ -89,16 +96,17 @@ class Session:
         for key in ("DISPLAY", "WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES"):
             self.env[key] = self.values[key]
 
-    def run(self, command, timeout=30, what=None):
+    def run(self, command, timeout=30, what=None, input_bytes=None, binary=False):
         """Runs a Linux command (xdotool, import, wine ...) on the session's display."""
-        return run_command(command, timeout, env=self.env, what=what)
+        return run_command(command, timeout, env=self.env, what=what, input_bytes=input_bytes, binary=binary)
 
-    def run_wine(self, exe, args=(), timeout=30):
+    def run_wine(self, exe, args=(), timeout=30, input_bytes=None, binary=False):
         """Runs a short Windows program to its end; returns (exit code, stdout, stderr). Starts it once
-        more when Wine fails before the program runs (about one start in 5,000)."""
+        more when Wine fails before the program runs (about one start in 5,000). `input_bytes` and
+        `binary` as for run_command."""
         for attempt in (1, 2):
             code, out, err = self.run(["wine", exe] + [str(a) for a in args], timeout,
-                                      what=os.path.basename(exe))
+                                      what=os.path.basename(exe), input_bytes=input_bytes, binary=binary)
             if attempt == 1 and START_FAILURE in err:
                 continue
             return code, out, err

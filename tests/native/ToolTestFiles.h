@@ -50,6 +50,14 @@ private:
     std::string m_path;
 };
 
+// `text` with each "{dir}" standing for the folder's path.
+inline std::string InFolder(std::string text, const TempFolder& folder) {
+    for (std::size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}", at)) {
+        text.replace(at, 5, folder.Path());
+    }
+    return text;
+}
+
 inline void WriteFileText(const std::string& path, const std::string& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return;
@@ -80,5 +88,19 @@ inline ToolRun RunTool(const std::vector<std::string>& arguments) {
     std::ostringstream out;
     std::ostringstream err;
     const int status = RunMevTool(arguments, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// A run with `in` as standard input, and standard output a terminal when `terminal`.
+inline ToolRun RunToolWith(const std::vector<std::string>& arguments, const std::string& in, bool terminal) {
+    std::FILE* input = std::tmpfile();
+    if (input == nullptr) return {-1, "", "no temporary file for standard input"};
+    std::fwrite(in.data(), 1, in.size(), input);
+    std::rewind(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    StandardStreams streams{input, out, err, terminal, nullptr, nullptr};
+    const int status = RunMevTool(arguments, streams);
+    std::fclose(input);
     return {status, out.str(), err.str()};
 }

@@ -114,50 +114,51 @@ const BadInput kBadInputs[] = {
      {"import", "{in}", "--format", "text", "-o", "{out}"},
      "{in}:9003:1: expected a time in ms, a whole number from -2147483648 to 2147483647\n"},
     {"an input that is not there", "", "", {"import", "{dir}/missing.txt", "--format", "text", "-o", "{out}"},
-     "cannot open {dir}/missing.txt: No such file or directory\n"},
-    {"a folder as input", "", "", {"show", "{dir}"}, "cannot open {dir}: Is a directory\n"},
+     "mevtool import: {dir}/missing.txt: cannot open: No such file or directory\n"},
+    {"a folder as input", "", "", {"show", "{dir}"}, "mevtool show: {dir}: cannot open: Is a directory\n"},
     {"a .mev file that ends early", "in.mev", kOneScriptMev.substr(0, kOneScriptMev.size() - 1),
      {"export", "{in}", "--format", "text", "-o", "{out}"},
-     "{in}: script 1 ends early, in its event 1; only info and check read a file that ends early\n"},
+     "mevtool export: {in}: script 1 ends early, in its event 1; no script is complete, so --keep-complete would "
+     "read none\n"},
     {"a script number past the end", "in.mev", kOneScriptMev,
      {"export", "{in}", "--format", "csv", "--script", "2", "-o", "{out}"},
-     "{in} has 1 script; there is no script 2\n"},
+     "mevtool export: {in}: there is no script 2; the file has 1 script\n"},
     {"an unknown form", "in.mev", kOneScriptMev, {"export", "{in}", "--format", "yaml", "-o", "{out}"},
-     "--format: yaml not in {text,csv,json,xdotool}\nRun with --help for more information.\n"},
-    {"a missing output option", "in.mev", kOneScriptMev, {"export", "{in}", "--format", "text"},
-     "--output is required\nRun with --help for more information.\n"},
+     "mevtool export: --format: \"yaml\" is not one of text, csv, json, xdotool\n"},
+    {"an output whose extension names no form", "in.mev", kOneScriptMev, {"export", "{in}", "-o", "{out}"},
+     "mevtool export: give --format text, csv, json or xdotool: the extension of {out} names no form (.txt, .csv, "
+     ".json or .sh would)\n"},
     {"an unknown verb", "", "", {"shuffle", "{out}"},
-     "shuffle is not a verb of mevtool; the verbs are info, check, show, export, import, retime, pick, merge, "
-     "join, move, plot\n"
-     "Run with --help for more information.\n"},
+     "mevtool: shuffle is not a verb; the verbs are info, check, show, export, import, retime, pick, merge, "
+     "join, move, plot\n"},
     {"a script number of 0", "in.mev", kOneScriptMev, {"show", "{in}", "--script", "0"},
-     "--script: script numbers count from 1, not 0\nRun with --help for more information.\n"},
+     "mevtool show: --script: \"0\" is not a whole number from 1 to 4294967295 (script numbers count from 1)\n"},
     // Reshaping: a result the format cannot hold, or options that make no sense.
     {"retime: a pause longer than a time can hold", "in.mev", kReshapeMev,
      {"retime", "{in}", "--speed", "0.1", "-o", "{out}"},
-     "{in}: script 1, event 2: the new pause of 3000000000 ms is longer than a .mev time can hold\n"},
+     "mevtool retime: {in}: script 1, event 2: the new pause of 3000000000 ms is longer than a .mev time can hold\n"},
     {"retime: no option", "in.mev", kReshapeMev, {"retime", "{in}", "-o", "{out}"},
-     "retime: give --speed, --max-pause or --min-pause\n"},
+     "mevtool retime: give --speed, --max-pause or --min-pause\n"},
     {"join: a time past the top of the range", "in.mev", kReshapeMev, {"join", "{in}", "--pause", "1", "-o", "{out}"},
-     "{in}: the joined script, event 3: the new time 2147483648 is outside the times a .mev file holds "
+     "mevtool join: {in}: the joined script, event 3: the new time 2147483648 is outside the times a .mev file holds "
      "(-2147483648 to 2147483647)\n"},
     {"move: a coordinate past the range", "in.mev", kReshapeMev, {"move", "{in}", "--offset", "1,0", "-o", "{out}"},
-     "{in}: script 1, event 1: the new x 2147483648 is outside the coordinates a .mev file holds\n"},
+     "mevtool move: {in}: script 1, event 1: the new x 2147483648 is outside the coordinates a .mev file holds\n"},
     {"move: a malformed scale", "in.mev", kReshapeMev, {"move", "{in}", "--scale", "1920x1080", "-o", "{out}"},
-     "--scale \"1920x1080\": expected FROMxFROM:TOxTO such as 1920x1080:1280x720, each side from 1 to 1000000 "
-     "pixels\n"},
+     "mevtool move: --scale: \"1920x1080\" is not WxH:WxH such as 1920x1080:1280x720, each side a whole number "
+     "of pixels from 1 to 1000000\n"},
     {"pick: a malformed item", "in.mev", kReshapeMev, {"pick", "{in}", "2,x", "-o", "{out}"},
-     "{in}: script list \"2,x\", item 2 \"x\": expected a script number such as 3 or a range such as 2-4\n"},
+     "mevtool pick: {in}: script list \"2,x\", item 2 \"x\": expected a script number such as 3 or a range such as 2-4\n"},
     {"pick: a script the file does not have", "in.mev", kReshapeMev, {"pick", "{in}", "3-1", "-o", "{out}"},
-     "{in}: script list \"3-1\", item 1 \"3-1\": no such script; the file has 2 scripts\n"},
+     "mevtool pick: {in}: script list \"3-1\", item 1 \"3-1\": no such script; the file has 2 scripts\n"},
     {"merge: one file", "in.mev", kReshapeMev, {"merge", "{in}", "-o", "{out}"},
-     "merge: give two or more .mev files\n"},
+     "mevtool merge: give two or more .mev files\n"},
     {"xdotool: more than one script", "in.mev", kReshapeMev, {"export", "{in}", "--format", "xdotool", "-o", "{out}"},
-     "the xdotool form holds one script; this file has 2, so choose one with --script N\n"},
+     "mevtool export: {in}: the xdotool form holds one script; this file has 2, so choose one with --script N\n"},
     {"xns: a malformed event line", "in.xns", "# cnee\n7,6,1,1,0,0,0,100\n7,6,1,x,0,0,0,5\n", ImportAs("xns"),
      "{in}:3:7: expected y, a whole number\n"},
     {"a script number of 0 to plot", "in.mev", kOneScriptMev, {"plot", "{in}", "--script", "0", "-o", "{out}"},
-     "--script: script numbers count from 1, not 0\nRun with --help for more information.\n"},
+     "mevtool plot: --script: \"0\" is not a whole number from 1 to 4294967295 (script numbers count from 1)\n"},
 };
 
 class BadInputs : public ::testing::TestWithParam<BadInput> {};
@@ -191,7 +192,7 @@ TEST(OutputSafety, WritingOntoTheInputIsRefusedUnlessInPlaceIsGiven) {
     for (const std::string& output : {path, folder.Path() + "/./in.mev", folder / "link.mev"}) {
         const ToolRun run = RunTool({"export", path, "--format", "text", "-o", output});
         EXPECT_EQ(run.status, 2) << output;
-        EXPECT_EQ(run.err, output + " is an input file; give --in-place to replace it\n");
+        EXPECT_EQ(run.err, "mevtool export: " + output + ": this is an input file; give --in-place to replace it\n");
         EXPECT_EQ(ReadFileText(path), kOneScriptMev);
     }
     const ToolRun inPlace = RunTool({"export", path, "--format", "text", "-o", path, "--in-place"});
@@ -207,7 +208,7 @@ TEST(OutputSafety, AReadOnlyOutputIsRefusedAndKept) {
     ASSERT_EQ(chmod((folder / "out.txt").c_str(), 0444), 0);
     const ToolRun run = RunTool({"export", folder / "in.mev", "--format", "text", "-o", folder / "out.txt"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "cannot write " + folder / "out.txt" + ": the file is read-only\n");
+    EXPECT_EQ(run.err, "mevtool export: " + folder / "out.txt" + ": cannot write: the file is read-only\n");
     EXPECT_EQ(ReadFileText(folder / "out.txt"), kEarlierOutput);
     EXPECT_EQ(folder.Names(), (std::set<std::string>{"in.mev", "out.txt"}));
 }
@@ -217,8 +218,8 @@ TEST(OutputSafety, AnOutputInAMissingFolderFailsWithTheSystemsReason) {
     WriteFileText(folder / "in.mev", kOneScriptMev);
     const ToolRun run = RunTool({"export", folder / "in.mev", "--format", "text", "-o", folder / "no/out.txt"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "cannot write " + folder / "no/out.txt" +
-                           ": cannot create a file beside it: No such file or directory\n");
+    EXPECT_EQ(run.err, "mevtool export: " + folder / "no/out.txt" +
+                           ": cannot write: cannot create a file beside it: No such file or directory\n");
     EXPECT_EQ(folder.Names(), std::set<std::string>{"in.mev"});
 }
 

@@ -80,7 +80,7 @@ TEST(Check, AFileThatCannotBeReadIsStatusTwo) {
     const ToolRun run = RunTool({"check", folder / "missing.mev"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "cannot open " + folder / "missing.mev" + ": No such file or directory\n");
+    EXPECT_EQ(run.err, "mevtool check: " + folder / "missing.mev" + ": cannot open: No such file or directory\n");
 }
 
 TEST(Info, DescribesEachScriptThenReportsAsCheckDoes) {
@@ -101,7 +101,8 @@ TEST(Info, DescribesEachScriptThenReportsAsCheckDoes) {
                             2, 500, 1, 1, 2, 400, 2, 2, 0,
                         })));
     const ToolRun run = RunTool({"info", path});
-    EXPECT_EQ(run.status, 1);
+    // info describes; judging is check's.
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, WithPath("F: 3 scripts\n"
                                 "script 1\n"
@@ -153,7 +154,7 @@ TEST(Info, ACleanFileIsStatusZeroAndATruncatedOneShowsItsCompleteScripts) {
     const std::string cut = folder / "cut.mev";
     WriteFileText(cut, AsText(LittleEndianWords({2, 0, 5, 0, 0})));
     const ToolRun cutRun = RunTool({"info", cut});
-    EXPECT_EQ(cutRun.status, 1);
+    EXPECT_EQ(cutRun.status, 0);
     EXPECT_EQ(cutRun.out, WithPath("F: the data ends early; 1 complete script\n"
                                    "script 1\n"
                                    "  events         0\n"

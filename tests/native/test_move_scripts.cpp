@@ -87,13 +87,13 @@ TEST(MoveScripts, RefusesCoordinatesOutsideTheRange) {
 TEST(MoveScripts, RefusesMalformedOptions) {
     for (const char* text : {"", "1", "1,", ",1", "a,b", "1,2,3", "1.5,2", "3000000000,0", " 1,2", "1, 2"}) {
         EXPECT_THAT([&] { ParseOffset(text); },
-                    ::testing::ThrowsMessage<ToolError>(HasSubstr("--offset \"" + std::string(text) + "\"")))
+                    ::testing::ThrowsMessage<ToolError>(HasSubstr("--offset: \"" + std::string(text) + "\"")))
             << text;
     }
     for (const char* text : {"", "1920x1080", "0x1:1x1", "1920x1080:1280", "-1x1:1x1", "1x1:1x1x",
                              "1920X1080:1x1", "1x1:1000001x1", "1x+1:1x1", "1x1:1x1:1x1"}) {
         EXPECT_THAT([&] { ParseScale(text); },
-                    ::testing::ThrowsMessage<ToolError>(HasSubstr("--scale \"" + std::string(text) + "\"")))
+                    ::testing::ThrowsMessage<ToolError>(HasSubstr("--scale: \"" + std::string(text) + "\"")))
             << text;
     }
     const ScreenScale scale = ParseScale("1920x1080:1280x720");

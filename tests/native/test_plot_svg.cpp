@@ -1,5 +1,7 @@
 #include <cstddef>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -101,11 +103,76 @@ TEST(PlotSvg, ShowsATimeGoingBackAndOtherActionsAndAnEmptyScript) {
     // box -1.2..21.2 by -1.2..11.2 is 600 wide and 12.4 * 600 / 22.4 = 332.1 high, so the
     // timeline runs from 90 + 332.1 + 95 = 517.1 down to 687.1.
     EXPECT_THAT(svg, HasSubstr("<line x1=\"870\" y1=\"517.1\" x2=\"870\" y2=\"687.1\" stroke=\"#d62728\""));
-    EXPECT_THAT(svg, HasSubstr(">3 events, 0 left and 0 right clicks, 0.2 s, longest pause 200 ms<"));
+    // A wait until Esc has no length: the heading says so instead of a duration.
+    EXPECT_THAT(svg, HasSubstr(">3 events, 0 left and 0 right clicks, waits until Esc at event 3, longest pause 200 ms<"));
 
     const std::string empty = PlotSvg({}, "empty");
     EXPECT_THAT(empty, HasSubstr(">no events</text>"));
     EXPECT_THAT(empty, EndsWith("</svg>\n"));
 }
+
+// The labels of the time axis (below the timeline) and of the pause axis (beside it).
+struct AxisLabels {
+    std::vector<std::string> time;
+    std::vector<std::string> pause;
+};
+
+AxisLabels TimelineLabels(const std::string& svg) {
+    static const std::regex label(
+        "font-size=\"11\" text-anchor=\"(middle|end)\">([0-9.]+ (ms|s|min|h))</text>");
+    AxisLabels labels;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it) {
+        ((*it)[1] == "middle" ? labels.time : labels.pause).push_back((*it)[2]);
+    }
+    return labels;
+}
+
+struct TimeAxisCase {
+    const char* name;
+    std::int32_t span;  // ms from the first event to the second
+    std::vector<std::string> time;
+    std::vector<std::string> pause;
+    std::string heading;  // the duration as the heading gives it
+};
+
+// A failure names the case, not its bytes.
+void PrintTo(const TimeAxisCase& c, std::ostream* os) { *os << c.name; }
+
+class TimeAxes : public ::testing::TestWithParam<TimeAxisCase> {};
+
+TEST_P(TimeAxes, AreLabelledWithDistinctRoundedValuesInAUnitThatFitsTheSpan) {
+    const TimeAxisCase& c = GetParam();
+    const std::string svg = PlotSvg({{0, 0, 0, MouseAction::Move}, {c.span, 10, 10, MouseAction::Move}}, "t");
+    const AxisLabels labels = TimelineLabels(svg);
+    EXPECT_EQ(labels.time, c.time);
+    EXPECT_EQ(labels.pause, c.pause);
+    EXPECT_THAT(svg, HasSubstr(", " + c.heading + ", longest pause " + std::to_string(c.span) + " ms<"));
+}
+
+std::vector<std::string> Labels(std::initializer_list<int> values, const char* unit) {
+    std::vector<std::string> labels;
+    for (int value : values) labels.push_back(std::to_string(value) + " " + unit);
+    return labels;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spans, TimeAxes,
+    ::testing::Values(
+        TimeAxisCase{"fifteen_ms", 15, Labels({0, 2, 4, 6, 8, 10, 12, 14}, "ms"), Labels({0, 5, 10, 15}, "ms"),
+                     "15 ms"},
+        TimeAxisCase{"ninety_ms", 90, Labels({0, 10, 20, 30, 40, 50, 60, 70, 80, 90}, "ms"),
+                     Labels({0, 20, 40, 60, 80}, "ms"), "90 ms"},
+        TimeAxisCase{"five_s", 5000,
+                     {"0 s", "0.5 s", "1 s", "1.5 s", "2 s", "2.5 s", "3 s", "3.5 s", "4 s", "4.5 s", "5 s"},
+                     Labels({0, 1, 2, 3, 4, 5}, "s"), "5 s"},
+        TimeAxisCase{"five_min", 300000,
+                     {"0 min", "0.5 min", "1 min", "1.5 min", "2 min", "2.5 min", "3 min", "3.5 min", "4 min",
+                      "4.5 min", "5 min"},
+                     Labels({0, 1, 2, 3, 4, 5}, "min"), "5 min 0 s"},
+        TimeAxisCase{"three_h", 10800000, {"0 h", "0.5 h", "1 h", "1.5 h", "2 h", "2.5 h", "3 h"},
+                     Labels({0, 1, 2, 3}, "h"), "3 h 0 min"},
+        TimeAxisCase{"forty_h", 144000000, Labels({0, 6, 12, 18, 24, 30, 36}, "h"), Labels({0, 12, 24, 36}, "h"),
+                     "40 h 0 min"}),
+    [](const ::testing::TestParamInfo<TimeAxisCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST(RetimeSpeed, RefusesWhatIsNotASpeedFromATenthToAHundred) {
         ParseSpeed("250");
         FAIL() << "expected a ToolError";
     } catch (const ToolError& error) {
-        EXPECT_STREQ(error.what(), "--speed \"250\": the speed is from 0.1 to 100");
+        EXPECT_STREQ(error.what(), "--speed: \"250\" is not a decimal number from 0.1 to 100");
     }
 }
 

@@ -27,16 +27,22 @@ add_library(pelagon_framework STATIC
 target_include_directories(pelagon_framework PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(pelagon_framework PUBLIC pelagon_system_errors comctl32 shell32 user32 gdi32 kernel32 ole32 uuid)
 
+# What a play needs of the system, which Pelagon and `mevtool.exe play` share: the clock, the
+# wait and the injection, and the caption shown while it plays.
+add_library(pelagon_play_windows STATIC
+  player/PlaybackTiming.cpp
+  osd/OsdWindow.cpp
+)
+target_link_libraries(pelagon_play_windows PUBLIC pelagon_core pelagon_framework winmm)
+
 # Everything of the program except its entry point, so Windows-side tests can link it.
 add_library(pelagon_app STATIC
   ui/PelagonDlg.cpp
-  osd/OsdWindow.cpp
   recorder/Recording.cpp
   player/PlaybackCommands.cpp
-  player/PlaybackTiming.cpp
   model/ScriptFiles.cpp
 )
-target_link_libraries(pelagon_app PUBLIC pelagon_core pelagon_framework winmm)
+target_link_libraries(pelagon_app PUBLIC pelagon_core pelagon_framework pelagon_play_windows)
 
 # A diagnostic build, never the product, times the recording's mouse hook and each stop's steps
 # in process.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mevtool/MevTool.h"
+#include "mevtool/PlaySession.h"
 
 namespace {
 
@@ -70,8 +71,10 @@ int main(int argc, char** argv) {
 
     DescriptorBuffer outBuffer(STDOUT_FILENO);
     std::ostream out(&outBuffer);
-    StandardStreams streams{stdin, out, std::cerr, false, nullptr, nullptr};
+    StandardStreams streams{stdin, out, std::cerr, false, nullptr, nullptr, false, nullptr};
     streams.outIsTerminal = isatty(STDOUT_FILENO) != 0;
+    streams.errIsTerminal = isatty(STDERR_FILENO) != 0;
+    streams.openPlaySession = OpenPlaySession;
     streams.namesOut = NamesStandardOutput;
     streams.outFailure = [&outBuffer] {
         const int error = outBuffer.Error();

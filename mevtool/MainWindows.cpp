@@ -12,6 +12,7 @@
 
 #include "framework/SystemErrorText.h"
 #include "mevtool/MevTool.h"
+#include "mevtool/PlaySession.h"
 
 namespace {
 
@@ -173,9 +174,11 @@ int wmain(int argc, wchar_t** argv) {
     std::ostream err(&errBuffer);
     // "-" reads a .mev as it is: no "\r\n" turned into "\n", no stop at a 0x1A byte.
     if (_fileno(stdin) >= 0) _setmode(_fileno(stdin), _O_BINARY);
-    StandardStreams streams{stdin, out, err, outBuffer.IsConsole(), nullptr, nullptr};
+    StandardStreams streams{stdin, out, err, outBuffer.IsConsole(), nullptr, nullptr, false, nullptr};
     streams.namesOut = [&outBuffer](const std::string& path) { return NamesFileOf(outBuffer.Handle(), path); };
     streams.outFailure = [&outBuffer] { return outBuffer.Failure(); };
+    streams.errIsTerminal = errBuffer.IsConsole();
+    streams.openPlaySession = OpenPlaySession;
     const int status = RunMevTool(arguments, streams);
     err.flush();
     return status;

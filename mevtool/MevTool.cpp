@@ -133,16 +133,17 @@ void AddVerbs(CLI::App& app, VerbContext& context) {
     AddJoinVerb(app, context);
     AddMoveVerb(app, context);
     AddPlotVerb(app, context);
+    AddPlayVerb(app, context);
     for (CLI::App* verb : app.get_subcommands([](const CLI::App*) { return true; })) {
         verb->set_help_flag("-h,--help", "Show this help");
     }
 }
 
 const char kDescription[] =
-    "Reads, checks and reshapes the .mev files of Pelagon. A file named - is standard input or output. "
-    "Without -o, a verb writes to standard output (a .mev only when that is not a terminal). --format may "
-    "be left out where a file's extension names the form. Exit status: 0 done, 1 when check found "
-    "something, 2 for bad usage, unreadable input or a failed write.";
+    "Reads, checks, reshapes and plays the .mev files of Pelagon. A file named - is standard input or "
+    "output. Without -o, a verb writes to standard output (a .mev only when that is not a terminal). "
+    "--format may be left out where a file's extension names the form. Exit status: 0 done, 1 when check "
+    "found something or a play was stopped, 2 for bad usage, unreadable input or a failed write.";
 
 const char kExamples[] =
     "mevtool check *.mev\n"
@@ -242,6 +243,6 @@ int RunMevTool(const std::vector<std::string>& utf8Args, StandardStreams& stream
 }
 
 int RunMevTool(const std::vector<std::string>& utf8Args, std::ostream& out, std::ostream& err) {
-    StandardStreams streams{nullptr, out, err, false, nullptr, nullptr};
+    StandardStreams streams{nullptr, out, err, false, nullptr, nullptr, false, nullptr};
     return RunMevTool(utf8Args, streams);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,7 +15,12 @@ struct OutputFailure {
     std::string reason;
 };
 
-// The program's standard streams, from its entry point or a test.
+class PlaySession;
+// Opens the system's side of `mevtool play`; see PlaySession.h.
+using PlaySessionOpener = std::function<std::unique_ptr<PlaySession>()>;
+
+// The program's standard streams, from its entry point or a test, and what else the system
+// lends the verbs.
 struct StandardStreams {
     std::FILE* in = nullptr;  // read in binary for "-"; nullptr when there is none
     std::ostream& out;
@@ -26,6 +32,10 @@ struct StandardStreams {
     std::function<bool(const std::string& path)> namesOut;
     // Asked once `out` has failed; without it the reason is not known.
     std::function<OutputFailure()> outFailure;
+    // A play's progress line is shown only to a person.
+    bool errIsTerminal = false;
+    // Empty where this build cannot play.
+    PlaySessionOpener openPlaySession;
 };
 
 // Runs one mevtool command line. `utf8Args` are the arguments after the program name, in

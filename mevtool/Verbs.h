@@ -39,3 +39,4 @@ void AddMergeVerb(CLI::App& app, VerbContext& context);
 void AddJoinVerb(CLI::App& app, VerbContext& context);
 void AddMoveVerb(CLI::App& app, VerbContext& context);
 void AddPlotVerb(CLI::App& app, VerbContext& context);
+void AddPlayVerb(CLI::App& app, VerbContext& context);

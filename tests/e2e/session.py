@@ -104,15 +104,17 @@ def display_answers(display):
         return False
 
 
-def start_xvfb(log):
-    """Starts Xvfb on the first free display; returns (display, pid)."""
+def start_xvfb(log, extra_arguments=()):
+    """Starts Xvfb on the first free display, with extra_arguments after the usual ones;
+    returns (display, pid)."""
     for number in range(FIRST_DISPLAY, LAST_DISPLAY + 1):
         if not display_is_free(number):
             continue
         display = ":%d" % number
         log.note("starting Xvfb on %s" % display)
         # A session of its own, so Xvfb outlives this setup process and ctest's process group.
-        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"] +
+                                list(extra_arguments),
                                 stdin=subprocess.DEVNULL, stdout=log.file, stderr=subprocess.STDOUT,
                                 start_new_session=True)
         deadline = time.monotonic() + 20

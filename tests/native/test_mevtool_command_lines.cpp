@@ -240,7 +240,7 @@ const CommandLine kCommandLines[] = {
     {"an option without its value", {{"a.mev", kClean}}, {"show", "{dir}/a.mev", "--script"}, 2, "",
      "mevtool show: --script needs a value, N\n"},
     {"no verb", {}, {}, 2, "",
-     "mevtool: give a verb: info, check, show, export, import, retime, pick, merge, join, move, plot (mevtool help "
+     "mevtool: give a verb: info, check, show, export, import, retime, pick, merge, join, move, plot, play (mevtool help "
      "explains them)\n"},
 
     // --format from the extension.

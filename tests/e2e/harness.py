@@ -450,8 +450,8 @@ def confirm_message(main, timeout=20.0, screenshot_path=None):
     if screenshot_path:
         screenshot(screenshot_path)
     ok = [c for c in controls if c["class"] == "Button" and c["text"] == "OK"]
-    if len(ok) != 1:
-        raise HarnessError("message box without its one OK button: %r" % [c["text"] for c in controls])
+    if len(ok) != 1 or not ok[0]["visible"]:
+        raise HarnessError("message box without its one visible OK button: %r" % controls)
     raise_window(box)
     click_at(*centre(ok[0]["rect"]))
     wait_until(lambda: not any(w["hwnd"] == box["hwnd"] for w in message_boxes(main)), 10,
@@ -461,11 +461,12 @@ def confirm_message(main, timeout=20.0, screenshot_path=None):
     return texts[0]
 
 
-def choose_file(main, title, path, screenshot_path=None):
+def choose_file(main, title, path, screenshot_path=None, timeout=20.0):
     """In the main dialog's `title` file dialog, types the full path into the name box as a person
     does, takes a screenshot when a path is given, and presses Enter. Returns the name box as it
-    was before the typing, so its text is the name the dialog offered."""
-    dialog = wait_window(title, timeout=20)
+    was before the typing, so its text is the name the dialog offered. `timeout` bounds the
+    dialog's coming and its going."""
+    dialog = wait_window(title, timeout=timeout)
     if dialog["owner"] != main["hwnd"]:
         raise HarnessError("the %s dialog belongs to %s, not to the main dialog %s"
                            % (title, dialog["owner"], main["hwnd"]))
@@ -478,7 +479,7 @@ def choose_file(main, title, path, screenshot_path=None):
     if screenshot_path:
         screenshot(screenshot_path)
     key("Return")
-    wait_window_gone(title, timeout=20)
+    wait_window_gone(title, timeout=timeout)
     return name_box
 
 

@@ -91,7 +91,7 @@ class FilesEndToEnd(E2ETestCase):
         return texts
 
     def choose_file(self, title, path, screenshot=None):
-        return harness.choose_file(self.main, title, path, screenshot_path=self.artefact(screenshot))
+        return harness.choose_file(self.main, title, path, screenshot_path=self.artefact(screenshot), timeout=15)
 
     def artefact(self, name):
         return self.path(name) if name else None

@@ -449,11 +449,19 @@ def message_boxes(main):
     return [w for w in find_windows(title=MAIN_TITLE, cls="#32770") if w["owner"] == main["hwnd"]]
 
 
-def confirm_message(main, timeout=20.0):
-    """Waits for a message box of the main dialog, closes it with OK and returns its text."""
+def confirm_message(main, timeout=20.0, screenshot_path=None):
+    """Waits for a message box of the main dialog, takes a screenshot of it when a path is given,
+    closes it with its OK button and returns its text."""
     box = wait_until(lambda: (message_boxes(main) or [None])[0], timeout, "a message box", step=0.1)
-    texts = [c["text"] for c in children(box) if c["id"] == MESSAGE_TEXT_ID]
-    click_control(box, text="OK")
+    controls = children(box)
+    texts = [c["text"] for c in controls if c["id"] == MESSAGE_TEXT_ID]
+    if screenshot_path:
+        screenshot(screenshot_path)
+    ok = [c for c in controls if c["class"] == "Button" and c["text"] == "OK"]
+    if len(ok) != 1 or not ok[0]["visible"]:
+        raise HarnessError("message box without its one visible OK button: %r" % controls)
+    raise_window(box)
+    click_at(*centre(ok[0]["rect"]))
     wait_until(lambda: not any(w["hwnd"] == box["hwnd"] for w in message_boxes(main)), 10,
                "the message box closing", step=0.1)
     if len(texts) != 1:
@@ -461,19 +469,33 @@ def confirm_message(main, timeout=20.0):
     return texts[0]
 
 
-def _file_through_dialog(main, button, title, path, expected, verb):
-    """Clicks `button`, types the full path into the `title` file dialog's name box, Enter, then
-    OK on the message, which must be `expected`."""
-    click_control(main, text=button)
-    dialog = wait_window(title, timeout=20)
+def choose_file(main, title, path, screenshot_path=None, timeout=20.0):
+    """In the main dialog's `title` file dialog, types the full path into the name box as a person
+    does, takes a screenshot when a path is given, and presses Enter. Returns the name box as it
+    was before the typing, so its text is the name the dialog offered. `timeout` bounds the
+    dialog's coming and its going."""
+    dialog = wait_window(title, timeout=timeout)
+    if dialog["owner"] != main["hwnd"]:
+        raise HarnessError("the %s dialog belongs to %s, not to the main dialog %s"
+                           % (title, dialog["owner"], main["hwnd"]))
     name_box = find_control(dialog, control_id=NAME_BOX_ID)
     raise_window(dialog)
     click_at(*centre(name_box["rect"]))
     # Ctrl+A does not select the name box's text under Wine.
     key("End", "shift+Home")
     type_text(windows_path(path), delay_ms=8)
+    if screenshot_path:
+        screenshot(screenshot_path)
     key("Return")
-    wait_window_gone(title, timeout=20)
+    wait_window_gone(title, timeout=timeout)
+    return name_box
+
+
+def _file_through_dialog(main, button, title, path, expected, verb):
+    """Clicks `button`, chooses `path` in the `title` file dialog, then OK on the message, which
+    must be `expected`."""
+    click_control(main, text=button)
+    choose_file(main, title, path)
     message = confirm_message(main)
     if message != expected:
         raise HarnessError("%s %s said %r" % (verb, path, message))

@@ -8,8 +8,7 @@ import subprocess
 import time
 
 import harness
-from harness import (E2ETestCase, HarnessError, LIST_ID, LOAD_FAILED, LOADED, MAIN_TITLE, MESSAGE_TEXT_ID,
-                     NAME_BOX_ID, SAVED)
+from harness import E2ETestCase, HarnessError, LIST_ID, LOAD_FAILED, LOADED, SAVED
 
 # Two scripts of plain moves (nothing gets clicked when one is played); their last events end
 # at different places, so where the cursor stops tells which script is current.
@@ -75,32 +74,12 @@ class FilesEndToEnd(E2ETestCase):
         return harness.wait_until(harness.main_dialog, timeout, "the main dialog up and enabled", step=0.1)
 
     def boxes(self):
-        return [w for w in harness.find_windows(title=MAIN_TITLE, cls="#32770") if w["owner"] == self.main["hwnd"]]
+        return harness.message_boxes(self.main)
 
-    def next_message(self, timeout=15, screenshot=None):
-        """Waits for the program's message box, reads its text, takes a screenshot when asked,
-        and closes it with OK."""
-        deadline = time.monotonic() + timeout
-        while not self.boxes():
-            if time.monotonic() > deadline:
-                raise HarnessError("no message box within %s s" % timeout)
-            time.sleep(0.1)
-        box = self.boxes()[0]
-        controls = harness.children(box)
-        texts = [c["text"] for c in controls if c["id"] == MESSAGE_TEXT_ID]
-        if screenshot:
-            harness.screenshot(self.path(screenshot))
-        # The box came last, so it is on top: no raising needed before the click.
-        ok = [c for c in controls if c["class"] == "Button" and c["text"] == "OK"]
-        self.assertEqual(len(ok), 1, "message box without its one OK button")
-        harness.click_at(*harness.centre(ok[0]["rect"]))
-        deadline = time.monotonic() + 10
-        while any(w["hwnd"] == box["hwnd"] for w in self.boxes()):
-            if time.monotonic() > deadline:
-                raise HarnessError("the message box did not close")
-            time.sleep(0.1)
-        self.assertEqual(len(texts), 1, "message box without its text")
-        return texts[0]
+    def next_message(self, screenshot=None):
+        """Reads the program's next message box and closes it with OK, with a screenshot of it
+        when asked."""
+        return harness.confirm_message(self.main, timeout=15, screenshot_path=self.artefact(screenshot))
 
     def assert_no_message(self, wait=1.5):
         time.sleep(wait)
@@ -112,18 +91,10 @@ class FilesEndToEnd(E2ETestCase):
         return texts
 
     def choose_file(self, title, path, screenshot=None):
-        """Types the full path into the dialog's name box as a person would and presses Enter."""
-        dialog = harness.wait_window(title, timeout=15)
-        self.assertEqual(dialog["owner"], self.main["hwnd"], "the file dialog belongs to the main dialog")
-        name_box = harness.find_control(dialog, control_id=NAME_BOX_ID)
-        harness.click_at(*harness.centre(name_box["rect"]))
-        harness.key("End", "shift+Home")
-        harness.type_text(path)
-        if screenshot:
-            harness.screenshot(self.path(screenshot))
-        harness.key("Return")
-        harness.wait_window_gone(title, timeout=15)
-        return name_box
+        return harness.choose_file(self.main, title, path, screenshot_path=self.artefact(screenshot), timeout=15)
+
+    def artefact(self, name):
+        return self.path(name) if name else None
 
     def cancel_file_dialog(self, title):
         dialog = harness.wait_window(title, timeout=15)
@@ -147,7 +118,7 @@ class FilesEndToEnd(E2ETestCase):
 
     def load(self, path):
         self.click("Load")
-        self.choose_file("Open", harness.windows_path(path))
+        self.choose_file("Open", path)
 
     def play_selected_ends_at(self, point):
         """Plays the current script; the cursor stops where its last event is."""
@@ -166,7 +137,7 @@ class FilesEndToEnd(E2ETestCase):
         known = self.write_file("known.mev", harness.mev_bytes(SCRIPTS))
 
         self.click("Load")
-        name_box = self.choose_file("Open", harness.windows_path(known), screenshot="open-dialog.png")
+        name_box = self.choose_file("Open", known, screenshot="open-dialog.png")
         self.assertEqual(name_box["text"], "", "the Open dialog offers no name")
         self.assertEqual(self.messages(1, screenshot="loaded-message.png"), [LOADED])
         self.assertEqual(self.list_state(), (rows_for(2), 0))
@@ -174,7 +145,7 @@ class FilesEndToEnd(E2ETestCase):
 
         saved = os.path.join(self.folder, "saved copy.mev")
         self.click("Save")
-        name_box = self.choose_file("Save", harness.windows_path(saved), screenshot="save-dialog.png")
+        name_box = self.choose_file("Save", saved, screenshot="save-dialog.png")
         self.assertEqual(name_box["text"], "mouse_events.mev", "the Save dialog offers the default name")
         self.assertEqual(self.messages(1), [SAVED])
         with open(saved, "rb") as handle:
@@ -196,7 +167,7 @@ class FilesEndToEnd(E2ETestCase):
         target = self.write_file("older.mev", harness.mev_bytes([SECOND_SCRIPT] * 5))
 
         self.click("Save")
-        self.choose_file("Save", harness.windows_path(target))
+        self.choose_file("Save", target)
         self.assertEqual(self.messages(1), [SAVED])
         with open(target, "rb") as handle:
             self.assertEqual(handle.read(), harness.mev_bytes(SCRIPTS))

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -16,89 +17,107 @@ using ::testing::IsEmpty;
 
 namespace {
 
-TEST(ReplayEventsTiming, EqualTimesFollowAtOnceAndALaterTimeWaitsItsDifference) {
+// Without a timer each wait is one step of `msPerPause`, as the fallback's 1 ms pauses are.
+struct StepTimingCase {
+    const char* name;
+    std::uint32_t startClock;
+    std::uint32_t startLastTick;
+    MouseScript script;
+    std::uint32_t msPerPause;
+    std::uint32_t injectionMs;  // how far each injected button moves the clock
+    int latePause;              // after this pause (from 1) the clock jumps `lateByMs`; 0: none
+    std::uint32_t lateByMs;
+    std::vector<ReplayCall> expectedCalls;
+    int expectedPauses;
+    std::uint32_t expectedLastTick;
+};
+
+void PrintTo(const StepTimingCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplayEventsTiming : public ::testing::TestWithParam<StepTimingCase> {};
+
+TEST_P(ReplayEventsTiming, PlacesEachEventOnceItsDelayFromThePreviousReleaseHasPassed) {
+    const StepTimingCase& c = GetParam();
     FakeReplayEnvironment env;
-    env.clock = 5000;
-    const MouseScript script = {Ev(100, 1, 10), Ev(100, 2, 20), Ev(350, 3, 30)};
-    std::uint32_t lastTick = 0;
-
-    ReplayEvents(script, lastTick, env);
-
-    EXPECT_THAT(env.calls, ElementsAre(PlaceAt(1, 10, 5000), PlaceAt(2, 20, 5000),
-                                       PlaceAt(3, 30, 5250)));
-    EXPECT_EQ(env.pauses, 250);
-    EXPECT_EQ(lastTick, 5250u);
-}
-
-TEST(ReplayEventsTiming, FirstEventIsReplayedAtOnceWhateverItsTime) {
-    FakeReplayEnvironment env;
-    env.clock = 5000;
-    const MouseScript script = {Ev(1'000'000, 7, 8)};
-    std::uint32_t lastTick = 5000;
-
-    ReplayEvents(script, lastTick, env);
-
-    EXPECT_THAT(env.calls, ElementsAre(PlaceAt(7, 8, 5000)));
-    EXPECT_EQ(env.pauses, 0);
-}
-
-TEST(ReplayEventsTiming, InjectionTimeCountsAsPartOfTheNextDelay) {
-    FakeReplayEnvironment env;
-    env.clock = 1000;
-    env.onInject = [](FakeReplayEnvironment& e) { e.clock += 7; };
-    const MouseScript script = {Ev(0, 1, 0, MouseAction::LeftDown),
-                                Ev(100, 2, 0, MouseAction::LeftUp)};
-    std::uint32_t lastTick = 0;
-
-    ReplayEvents(script, lastTick, env);
-
-    EXPECT_THAT(env.PlaceTimes(), ElementsAre(1000u, 1100u));
-    EXPECT_EQ(env.pauses, 93);
-    // The release, not the clock after the injection that followed it.
-    EXPECT_EQ(lastTick, 1100u);
-}
-
-TEST(ReplayEventsTiming, LatenessIsNotCaughtUpAndShiftsAllLaterEvents) {
-    FakeReplayEnvironment env;
-    env.clock = 1000;
-    env.onPause = [](FakeReplayEnvironment& e) {
-        if (e.pauses == 3) e.clock += 20;
+    env.clock = c.startClock;
+    env.msPerPause = c.msPerPause;
+    env.onInject = [&c](FakeReplayEnvironment& e) { e.clock += c.injectionMs; };
+    env.onPause = [&c](FakeReplayEnvironment& e) {
+        if (e.pauses == c.latePause) e.clock += c.lateByMs;
     };
-    const MouseScript script = {Ev(0, 1), Ev(10, 2), Ev(20, 3), Ev(30, 4)};
-    std::uint32_t lastTick = 0;
+    std::uint32_t lastTick = c.startLastTick;
 
-    ReplayEvents(script, lastTick, env);
+    ReplayEvents(c.script, lastTick, env);
 
-    EXPECT_THAT(env.PlaceTimes(), ElementsAre(1000u, 1023u, 1033u, 1043u));
+    EXPECT_THAT(env.calls, ElementsAreArray(c.expectedCalls));
+    EXPECT_EQ(env.pauses, c.expectedPauses);
+    EXPECT_EQ(lastTick, c.expectedLastTick);
 }
 
-TEST(ReplayEventsTiming, LastTickIsTheClockValueThatEndedTheWait) {
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReplayEventsTiming,
+    ::testing::Values(
+        StepTimingCase{"EqualTimesFollowAtOnceAndALaterTimeWaitsItsDifference", 5000, 0,
+                       {Ev(100, 1, 10), Ev(100, 2, 20), Ev(350, 3, 30)}, 1, 0, 0, 0,
+                       {PlaceAt(1, 10, 5000), PlaceAt(2, 20, 5000), PlaceAt(3, 30, 5250)}, 250, 5250u},
+        StepTimingCase{"FirstEventIsReplayedAtOnceWhateverItsTime", 5000, 5000, {Ev(1'000'000, 7, 8)}, 1, 0, 0,
+                       0, {PlaceAt(7, 8, 5000)}, 0, 5000u},
+        // The last tick is the release, not the clock after the injection that followed it.
+        StepTimingCase{"InjectionTimeCountsAsPartOfTheNextDelay", 1000, 0,
+                       {Ev(0, 1, 0, MouseAction::LeftDown), Ev(100, 2, 0, MouseAction::LeftUp)}, 1, 7, 0, 0,
+                       {PlaceAt(1, 0, 1000), InjectAt(MouseAction::LeftDown, 1000), PlaceAt(2, 0, 1100),
+                        InjectAt(MouseAction::LeftUp, 1100)},
+                       93, 1100u},
+        // The third pause wakes 20 ms late: the second event goes at 1023, and each later
+        // one counts its 10 ms from there.
+        StepTimingCase{"LatenessIsNotCaughtUpAndShiftsAllLaterEvents", 1000, 0,
+                       {Ev(0, 1), Ev(10, 2), Ev(20, 3), Ev(30, 4)}, 1, 0, 3, 20,
+                       {PlaceAt(1, 0, 1000), PlaceAt(2, 0, 1023), PlaceAt(3, 0, 1033), PlaceAt(4, 0, 1043)}, 23,
+                       1043u},
+        // Reads 500, 503, 506, 509 fall short of 10 ms; 512 ends the wait.
+        StepTimingCase{"LastTickIsTheClockValueThatEndedTheWait", 500, 0, {Ev(0, 1), Ev(10, 2)}, 3, 0, 0, 0,
+                       {PlaceAt(1, 0, 500), PlaceAt(2, 0, 512)}, 4, 512u},
+        // INT32_MIN after INT32_MAX is one millisecond later in wrapping arithmetic.
+        StepTimingCase{"TimesAcrossTheSignedRangeGiveTheirTrueDifference", 10, 0,
+                       {Ev(std::numeric_limits<std::int32_t>::max() - 2, 1),
+                        Ev(std::numeric_limits<std::int32_t>::max(), 2),
+                        Ev(std::numeric_limits<std::int32_t>::min(), 3)},
+                       1, 0, 0, 0, {PlaceAt(1, 0, 10), PlaceAt(2, 0, 12), PlaceAt(3, 0, 13)}, 3, 13u}),
+    [](const ::testing::TestParamInfo<StepTimingCase>& info) { return std::string(info.param.name); });
+
+// A pass with nothing to replay reads no clock, waits for nothing and leaves the last tick.
+struct NothingToReplayCase {
+    const char* name;
+    std::uint32_t clock;
+    MouseScript script;
+    bool playing;
+    std::uint32_t lastTick;
+};
+
+void PrintTo(const NothingToReplayCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplayEventsNothingToReplay : public ::testing::TestWithParam<NothingToReplayCase> {};
+
+TEST_P(ReplayEventsNothingToReplay, DoesNothingAndKeepsLastTick) {
+    const NothingToReplayCase& c = GetParam();
     FakeReplayEnvironment env;
-    env.clock = 500;
-    env.msPerPause = 3;
-    const MouseScript script = {Ev(0, 1), Ev(10, 2)};
-    std::uint32_t lastTick = 0;
+    env.clock = c.clock;
+    env.playing = c.playing;
+    std::uint32_t lastTick = c.lastTick;
 
-    ReplayEvents(script, lastTick, env);
-
-    // Reads 500, 503, 506, 509 fall short of 10 ms; 512 ends the wait.
-    EXPECT_THAT(env.PlaceTimes(), ElementsAre(500u, 512u));
-    EXPECT_EQ(env.pauses, 4);
-    EXPECT_EQ(lastTick, 512u);
-}
-
-TEST(ReplayEventsTiming, EmptyScriptDoesNothingAndKeepsLastTick) {
-    FakeReplayEnvironment env;
-    env.clock = 900;
-    const MouseScript script;
-    std::uint32_t lastTick = 777;
-
-    ReplayEvents(script, lastTick, env);
+    ReplayEvents(c.script, lastTick, env);
 
     EXPECT_THAT(env.calls, IsEmpty());
     EXPECT_EQ(env.clockReads, 0);
-    EXPECT_EQ(lastTick, 777u);
+    EXPECT_EQ(env.pauses, 0);
+    EXPECT_EQ(lastTick, c.lastTick);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReplayEventsNothingToReplay,
+    ::testing::Values(NothingToReplayCase{"EmptyScriptDoesNothingAndKeepsLastTick", 900, {}, true, 777u},
+                      NothingToReplayCase{"StoppedBeforeThePassReplaysNothing", 0, {Ev(0, 1), Ev(0, 2)}, false, 55u}),
+    [](const ::testing::TestParamInfo<NothingToReplayCase>& info) { return std::string(info.param.name); });
 
 struct WrapCase {
     std::uint32_t injectionMs;  // how far the first event's injection moves the clock
@@ -141,7 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The wait begins before the wrap and ends after it.
         WrapCase{0, 16, 16, 0u}, WrapCase{0, 20, 20, 4u}, WrapCase{5, 40, 35, 24u},
         // ... or ends just before it.
-        WrapCase{0, 15, 15, 0xFFFFFFFFu}));
+        WrapCase{0, 15, 15, 0xFFFFFFFFu}),
+    [](const ::testing::TestParamInfo<WrapCase>& info) {
+        return "Injection" + std::to_string(info.param.injectionMs) + "msDelay" + std::to_string(info.param.delay) +
+               "ms";
+    });
 
 // With a timer, each delay is one wait for what is left of it after the previous event's
 // release, and only a wait that ends early or a stop brings the loop round again.
@@ -207,76 +230,50 @@ INSTANTIATE_TEST_SUITE_P(
                     {8000u}}),
     [](const ::testing::TestParamInfo<OneWaitCase>& info) { return std::string(info.param.name); });
 
-TEST(ReplayEventsClockWrap, TimesAcrossTheSignedRangeGiveTheirTrueDifference) {
+// A stop while the pass waits for the second event: the first is placed, the pending one
+// and everything after it are dropped.
+struct StopCase {
+    const char* name;
+    std::uint32_t startClock;
+    MouseScript script;
+    int stopAfterPauses;  // the stop lands in this pause (from 1); negative: in none
+    int stopAtClockRead;  // the stop lands during this clock reading (from 1); 0: none
+    int expectedPauses;
+    std::uint32_t expectedLastTick;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplayEventsStop : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(ReplayEventsStop, DropsThePendingEvent) {
+    const StopCase& c = GetParam();
     FakeReplayEnvironment env;
-    env.clock = 10;
-    const std::int32_t big = std::numeric_limits<std::int32_t>::max();
-    const std::int32_t small = std::numeric_limits<std::int32_t>::min();
-    // INT32_MIN after INT32_MAX is one millisecond later in wrapping arithmetic.
-    const MouseScript script = {Ev(big - 2, 1), Ev(big, 2), Ev(small, 3)};
-    std::uint32_t lastTick = 0;
-
-    ReplayEvents(script, lastTick, env);
-
-    EXPECT_THAT(env.PlaceTimes(), ElementsAre(10u, 12u, 13u));
-}
-
-TEST(ReplayEventsStop, DecreasingTimeWaitsUntilStopped) {
-    FakeReplayEnvironment env;
-    env.clock = 40;
-    env.stopAfterPauses = 100'000;
-    const MouseScript script = {Ev(100, 1), Ev(99, 2), Ev(200, 3)};
-    std::uint32_t lastTick = 0;
-
-    ReplayEvents(script, lastTick, env);
-
-    EXPECT_THAT(env.PlacedXs(), ElementsAre(1));
-    EXPECT_EQ(env.pauses, 100'000);
-    EXPECT_EQ(lastTick, 40u);
-}
-
-TEST(ReplayEventsStop, StopDuringAWaitDropsThePendingEventWithoutAnotherPause) {
-    FakeReplayEnvironment env;
-    env.clock = 0;
-    env.stopAfterPauses = 10;
-    const MouseScript script = {Ev(0, 1), Ev(100, 2), Ev(100, 3)};
-    std::uint32_t lastTick = 0;
-
-    ReplayEvents(script, lastTick, env);
-
-    EXPECT_THAT(env.PlacedXs(), ElementsAre(1));
-    EXPECT_EQ(env.pauses, 10);
-    EXPECT_EQ(lastTick, 0u);
-}
-
-TEST(ReplayEventsStop, StopInThePauseThatEndsTheWaitDropsThePendingEvent) {
-    FakeReplayEnvironment env;
-    env.clock = 0;
-    env.stopAfterPauses = 10;
-    const MouseScript script = {Ev(0, 1), Ev(10, 2)};
-    std::uint32_t lastTick = 0;
-
-    ReplayEvents(script, lastTick, env);
-
-    EXPECT_THAT(env.PlacedXs(), ElementsAre(1));
-    EXPECT_EQ(env.pauses, 10);
-}
-
-TEST(ReplayEventsStop, StopArrivingAsTheWaitBeginsEndsItWithoutPausing) {
-    FakeReplayEnvironment env;
-    env.clock = 0;
-    const MouseScript script = {Ev(0, 1), Ev(100, 2)};
-    // The stop lands between the test before the event and the test inside the wait.
-    env.onNow = [](FakeReplayEnvironment& e) {
-        if (e.clockReads == 2) e.playing = false;
+    env.clock = c.startClock;
+    env.stopAfterPauses = c.stopAfterPauses;
+    env.onNow = [&c](FakeReplayEnvironment& e) {
+        if (e.clockReads == c.stopAtClockRead) e.playing = false;
     };
     std::uint32_t lastTick = 0;
 
-    ReplayEvents(script, lastTick, env);
+    ReplayEvents(c.script, lastTick, env);
 
     EXPECT_THAT(env.PlacedXs(), ElementsAre(1));
-    EXPECT_EQ(env.pauses, 0);
+    EXPECT_EQ(env.pauses, c.expectedPauses);
+    EXPECT_EQ(lastTick, c.expectedLastTick);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReplayEventsStop,
+    ::testing::Values(
+        StopCase{"DecreasingTimeWaitsUntilStopped", 40, {Ev(100, 1), Ev(99, 2), Ev(200, 3)}, 100'000, 0, 100'000,
+                 40u},
+        StopCase{"StopDuringAWaitDropsThePendingEventWithoutAnotherPause", 0, {Ev(0, 1), Ev(100, 2), Ev(100, 3)},
+                 10, 0, 10, 0u},
+        StopCase{"StopInThePauseThatEndsTheWaitDropsThePendingEvent", 0, {Ev(0, 1), Ev(10, 2)}, 10, 0, 10, 0u},
+        // The stop lands between the test before the event and the test inside the wait.
+        StopCase{"StopArrivingAsTheWaitBeginsEndsItWithoutPausing", 0, {Ev(0, 1), Ev(100, 2)}, -1, 2, 0, 0u}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST(ReplayEventsStop, StopWhilePlacingStillInjectsThatEventButNoFurtherOne) {
     FakeReplayEnvironment env;
@@ -289,19 +286,6 @@ TEST(ReplayEventsStop, StopWhilePlacingStillInjectsThatEventButNoFurtherOne) {
 
     EXPECT_THAT(env.calls, ElementsAre(PlaceAt(1, 11, 3), InjectAt(MouseAction::RightDown, 3)));
     EXPECT_EQ(lastTick, 3u);
-}
-
-TEST(ReplayEventsStop, StoppedBeforeThePassReplaysNothing) {
-    FakeReplayEnvironment env;
-    env.playing = false;
-    const MouseScript script = {Ev(0, 1), Ev(0, 2)};
-    std::uint32_t lastTick = 55;
-
-    ReplayEvents(script, lastTick, env);
-
-    EXPECT_THAT(env.calls, IsEmpty());
-    EXPECT_EQ(env.pauses, 0);
-    EXPECT_EQ(lastTick, 55u);
 }
 
 struct ActionCase {
@@ -339,7 +323,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ActionCase{std::numeric_limits<std::int32_t>::min(), false},
                       ActionCase{std::numeric_limits<std::int32_t>::max(), false},
                       ActionCase{2, true}, ActionCase{4, true}, ActionCase{8, true},
-                      ActionCase{16, true}));
+                      ActionCase{16, true}),
+    [](const ::testing::TestParamInfo<ActionCase>& info) {
+        const std::int64_t action = info.param.action;
+        const std::string number = action < 0 ? "Minus" + std::to_string(-action) : std::to_string(action);
+        return "Action" + number + (info.param.injects ? "Injects" : "OnlyMoves");
+    });
 
 TEST(ReplayEventsAction, OnlyTheFourButtonFlagsCountAsButtonActions) {
     for (std::int32_t action = -1000; action <= 1000; ++action) {
@@ -348,48 +337,58 @@ TEST(ReplayEventsAction, OnlyTheFourButtonFlagsCountAsButtonActions) {
     }
 }
 
-TEST(ReplayEventsLength, EventsAppendedDuringThePassAreReplayed) {
+// The pass reads the script's length afresh before every event, so a change made while an
+// event is placed decides what follows it.
+struct LengthCase {
+    const char* name;
+    std::uint32_t startClock;
+    MouseScript script;
+    std::size_t changeAtPlacement;  // the script changes as this event (from 1) is placed
+    std::function<void(MouseScript&)> change;
+    std::vector<std::int32_t> expectedXs;
+    std::uint32_t expectedLastPlaceTime;
+};
+
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplayEventsLength : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(ReplayEventsLength, ReplaysTheScriptAsItStandsAtEachEvent) {
+    const LengthCase& c = GetParam();
     FakeReplayEnvironment env;
-    env.clock = 100;
-    MouseScript script = {Ev(0, 1), Ev(5, 2)};
-    env.onPlace = [&script](FakeReplayEnvironment& e) {
-        // Enough appends to move the storage while the pass runs.
-        if (e.PlacedXs().size() == 1) {
-            for (std::int32_t x = 3; x <= 40; ++x) script.push_back(Ev(5 + x, x));
-        }
+    env.clock = c.startClock;
+    MouseScript script = c.script;
+    env.onPlace = [&c, &script](FakeReplayEnvironment& e) {
+        if (e.PlacedXs().size() == c.changeAtPlacement) c.change(script);
     };
     std::uint32_t lastTick = 0;
 
     ReplayEvents(script, lastTick, env);
 
-    const std::vector<std::int32_t> xs = env.PlacedXs();
-    ASSERT_EQ(xs.size(), 40u);
-    for (std::int32_t x = 1; x <= 40; ++x) EXPECT_EQ(xs[static_cast<std::size_t>(x - 1)], x);
-    EXPECT_EQ(env.PlaceTimes().back(), 145u);
+    ASSERT_THAT(env.PlacedXs(), ElementsAreArray(c.expectedXs));
+    EXPECT_EQ(env.PlaceTimes().back(), c.expectedLastPlaceTime);
 }
 
-TEST(ReplayEventsLength, EventsRemovedDuringThePassAreNotReplayed) {
-    FakeReplayEnvironment env;
-    MouseScript script = {Ev(0, 1), Ev(0, 2), Ev(0, 3), Ev(0, 4)};
-    env.onPlace = [&script](FakeReplayEnvironment& e) {
-        if (e.PlacedXs().size() == 2) script.resize(2);
-    };
-    std::uint32_t lastTick = 0;
-
-    ReplayEvents(script, lastTick, env);
-
-    EXPECT_THAT(env.PlacedXs(), ElementsAre(1, 2));
+std::vector<std::int32_t> OneTo(std::int32_t last) {
+    std::vector<std::int32_t> xs;
+    for (std::int32_t x = 1; x <= last; ++x) xs.push_back(x);
+    return xs;
 }
 
-TEST(ReplayEventsLength, ScriptEmptiedAfterItsFirstEventEndsThePass) {
-    FakeReplayEnvironment env;
-    MouseScript script = {Ev(0, 1), Ev(0, 2)};
-    env.onPlace = [&script](FakeReplayEnvironment&) { script.clear(); };
-    std::uint32_t lastTick = 0;
-
-    ReplayEvents(script, lastTick, env);
-
-    EXPECT_THAT(env.PlacedXs(), ElementsAre(1));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReplayEventsLength,
+    ::testing::Values(
+        // Enough appends to move the storage while the pass runs; the last is due 40 ms after
+        // the second event, placed at 105.
+        LengthCase{"EventsAppendedDuringThePassAreReplayed", 100, {Ev(0, 1), Ev(5, 2)}, 1,
+                   [](MouseScript& script) {
+                       for (std::int32_t x = 3; x <= 40; ++x) script.push_back(Ev(5 + x, x));
+                   },
+                   OneTo(40), 145u},
+        LengthCase{"EventsRemovedDuringThePassAreNotReplayed", 0, {Ev(0, 1), Ev(0, 2), Ev(0, 3), Ev(0, 4)}, 2,
+                   [](MouseScript& script) { script.resize(2); }, {1, 2}, 0u},
+        LengthCase{"ScriptEmptiedAfterItsFirstEventEndsThePass", 0, {Ev(0, 1), Ev(0, 2)}, 1,
+                   [](MouseScript& script) { script.clear(); }, {1}, 0u}),
+    [](const ::testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

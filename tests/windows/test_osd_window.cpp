@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -250,8 +251,11 @@ TEST_F(OsdWindowTest, ConstructedWithTheClassDefaultsAndNoWindow) {
 }
 
 struct ShownTextCase {
+    const char* name;
     const wchar_t* text;
 };
+
+void PrintTo(const ShownTextCase& c, std::ostream* os) { *os << c.name; }
 
 class OsdShowTextTest : public OsdWindowTest, public ::testing::WithParamInterface<ShownTextCase> {};
 
@@ -283,8 +287,12 @@ TEST_P(OsdShowTextTest, ShowsTopmostAtTheLayoutOfTheMeasuredText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, OsdShowTextTest,
-                         ::testing::Values(ShownTextCase{L"REC (Esc to stop)"}, ShownTextCase{L"Play (Esc to stop)"},
-                                           ShownTextCase{L"W"}));
+                         ::testing::Values(ShownTextCase{"RecordingCaption", L"REC (Esc to stop)"},
+                                           ShownTextCase{"PlaybackCaption", L"Play (Esc to stop)"},
+                                           ShownTextCase{"OneLetter", L"W"}),
+                         [](const ::testing::TestParamInfo<ShownTextCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 class OsdActivationTest : public OsdWindowTest, public ::testing::WithParamInterface<bool> {
 protected:
@@ -348,9 +356,12 @@ INSTANTIATE_TEST_SUITE_P(Holders, OsdActivationTest, ::testing::Values(true, fal
                          });
 
 struct CleaningCase {
+    const char* name;
     const wchar_t* shown;
     const wchar_t* stored;
 };
+
+void PrintTo(const CleaningCase& c, std::ostream* os) { *os << c.name; }
 
 class OsdCleaningTest : public OsdWindowTest, public ::testing::WithParamInterface<CleaningCase> {};
 
@@ -364,11 +375,14 @@ TEST_P(OsdCleaningTest, ShowTextStoresAndLaysOutTheCleanedText) {
     ExpectAt(ExpectedPlacement(GetParam().stored));
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, OsdCleaningTest,
-                         ::testing::Values(CleaningCase{L"A\r\nB", L"AB"}, CleaningCase{L"A\nB\rC", L"ABC"},
-                                           CleaningCase{L" \t REC (Esc to stop)\t  ", L"REC (Esc to stop)"},
-                                           CleaningCase{L"\r\n  Play  now \n", L"Play  now"},
-                                           CleaningCase{L"REC (Esc to stop)", L"REC (Esc to stop)"}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, OsdCleaningTest,
+    ::testing::Values(CleaningCase{"CrLfBetweenTwoLetters", L"A\r\nB", L"AB"},
+                      CleaningCase{"LoneLfAndLoneCr", L"A\nB\rC", L"ABC"},
+                      CleaningCase{"SpacesAndTabsAtBothEnds", L" \t REC (Esc to stop)\t  ", L"REC (Esc to stop)"},
+                      CleaningCase{"BreaksAndSpacesAtTheEndsButInnerSpacesKept", L"\r\n  Play  now \n", L"Play  now"},
+                      CleaningCase{"CleanTextKeptAsItIs", L"REC (Esc to stop)", L"REC (Esc to stop)"}),
+    [](const ::testing::TestParamInfo<CleaningCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OsdWindowTest, ShowTextBeforeCreateOverlayOnlyStoresTheText) {
     osd.ShowText(L"  A\r\nB ");
@@ -427,9 +441,12 @@ TEST_F(OsdWindowTest, TextWiderThanTheWorkAreaGetsAWindowAsWideAsTheWorkAreaAtIt
 }
 
 struct DurationCase {
+    const char* name;
     int durationMs;
     bool hides;
 };
+
+void PrintTo(const DurationCase& c, std::ostream* os) { *os << c.name; }
 
 class OsdDurationTest : public OsdWindowTest, public ::testing::WithParamInterface<DurationCase> {};
 
@@ -455,7 +472,12 @@ TEST_P(OsdDurationTest, HidesItselfAfterThePositiveDelayAndOtherwiseStays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, OsdDurationTest,
-                         ::testing::Values(DurationCase{800, true}, DurationCase{0, false}, DurationCase{-1, false}));
+                         ::testing::Values(DurationCase{"Positive800msHides", 800, true},
+                                           DurationCase{"ZeroStays", 0, false},
+                                           DurationCase{"NegativeStays", -1, false}),
+                         [](const ::testing::TestParamInfo<DurationCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(OsdWindowTest, SecondShowTextRestartsTheHideDelay) {
     ASSERT_TRUE(osd.CreateOverlay());
@@ -486,10 +508,13 @@ TEST_F(OsdWindowTest, HidingBeforeTheTimerLeavesTheTimerRunning) {
 }
 
 struct KeyCase {
+    const char* name;
     UINT message;
     WPARAM key;
     BOOL eaten;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class OsdKeyFilterTest : public OsdWindowTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -506,11 +531,16 @@ TEST_P(OsdKeyFilterTest, EatsOnlyEscAndEnterKeyDowns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, OsdKeyFilterTest,
-                         ::testing::Values(KeyCase{WM_KEYDOWN, VK_ESCAPE, TRUE}, KeyCase{WM_KEYDOWN, VK_RETURN, TRUE},
-                                           KeyCase{WM_KEYDOWN, 'A', FALSE}, KeyCase{WM_KEYDOWN, VK_SPACE, FALSE},
-                                           KeyCase{WM_KEYDOWN, VK_TAB, FALSE}, KeyCase{WM_KEYUP, VK_ESCAPE, FALSE},
-                                           KeyCase{WM_KEYUP, VK_RETURN, FALSE}, KeyCase{WM_CHAR, VK_ESCAPE, FALSE},
-                                           KeyCase{WM_SYSKEYDOWN, VK_RETURN, FALSE}));
+                         ::testing::Values(KeyCase{"EscKeyDownEaten", WM_KEYDOWN, VK_ESCAPE, TRUE},
+                                           KeyCase{"EnterKeyDownEaten", WM_KEYDOWN, VK_RETURN, TRUE},
+                                           KeyCase{"LetterKeyDownPassed", WM_KEYDOWN, 'A', FALSE},
+                                           KeyCase{"SpaceKeyDownPassed", WM_KEYDOWN, VK_SPACE, FALSE},
+                                           KeyCase{"TabKeyDownPassed", WM_KEYDOWN, VK_TAB, FALSE},
+                                           KeyCase{"EscKeyUpPassed", WM_KEYUP, VK_ESCAPE, FALSE},
+                                           KeyCase{"EnterKeyUpPassed", WM_KEYUP, VK_RETURN, FALSE},
+                                           KeyCase{"EscCharacterPassed", WM_CHAR, VK_ESCAPE, FALSE},
+                                           KeyCase{"AltEnterSystemKeyDownPassed", WM_SYSKEYDOWN, VK_RETURN, FALSE}),
+                         [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OsdWindowTest, AutoDeleteTimerDestroysTheWindowAndDeletesTheObject) {
     bool deleted = false;

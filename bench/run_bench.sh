@@ -44,11 +44,16 @@ bench_build() {
   cmake --build "$dir" -j 2 --target "${targets[@]}"
 }
 echo "== building Pelagon and the test tools in $PRODUCT"
-targets=(Pelagon TargetWindow WinProbe PlacementCost StopWatch)
+targets=(Pelagon mevtool TargetWindow WinProbe PlacementCost StopWatch)
 bench_build "$PRODUCT" -DPELAGON_DIAGNOSTICS=OFF
 echo "== building the diagnostic Pelagon in $DIAGNOSTIC"
 targets=(Pelagon)
 bench_build "$DIAGNOSTIC" -DPELAGON_DIAGNOSTICS=ON
+# The native mevtool, which plays on the display beside xdotool and cnee.
+NATIVE=$BUILD/bench-native-play
+echo "== building the native mevtool in $NATIVE"
+cmake -S "$PELAGON_ROOT" -B "$NATIVE" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$NATIVE" -j 2 --target mevtool
 
 SESSION=$OUT/session.env
 cleanup() { python3 "$PELAGON_ROOT/tests/e2e/session.py" cleanup "$SESSION" >/dev/null || true; }
@@ -58,7 +63,7 @@ python3 "$PELAGON_ROOT/tests/e2e/session.py" setup "$SESSION" --keeper "$PRODUCT
 
 echo "== measuring under Wine"
 python3 "$PELAGON_ROOT/bench/wine_bench.py" --session "$SESSION" --build "$PRODUCT" \
-  --diag-build "$DIAGNOSTIC" --out "$OUT" --runs-dir "${PELAGON_RUNS_DIR:-$PELAGON_ROOT/bench/runs}" "$@"
+  --diag-build "$DIAGNOSTIC" --mevtool "$NATIVE/mevtool/mevtool" --out "$OUT" --runs-dir "${PELAGON_RUNS_DIR:-$PELAGON_ROOT/bench/runs}" "$@"
 cleanup
 trap - EXIT
 

@@ -9,7 +9,7 @@ ENV is a session made by tests/e2e/session.py (Xvfb and a Wine prefix); DIR are 
 holding Pelagon.exe and the test tools, the second one configured with PELAGON_DIAGNOSTICS.
 Writes OUT/results.json, OUT/table.md and OUT/replay-timing-error.svg and prints the table;
 with --runs-dir, also keeps the figures in a run file of their own there (wine_run_file). The
-replayers play in one of six orders, picked by the run's number. --stops-only measures nothing but
+replayers play in one of ten orders, picked by the run's number. --stops-only measures nothing but
 the stop latency (plays and recordings, idle and under stress-ng) and keeps its run file in the
 runs folder's stops/, where bench/summarise_stops.py --stops reads it from.
 
@@ -45,6 +45,8 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--diag-build", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--mevtool", help="the native mevtool that plays on the display (default: none; "
+                                          "needed unless --stops-only)")
     parser.add_argument("--duration", type=float, default=60.0, help="length of the fidelity script in seconds")
     parser.add_argument("--moves", type=int, default=10000, help="moves in the capture burst")
     parser.add_argument("--clicks", type=int, default=100, help="clicks after the burst")
@@ -67,6 +69,8 @@ def main():
     args = parser.parse_args()
     if args.stops_only and args.long:
         parser.error("--stops-only measures the stops alone; --long adds them to the other measurements")
+    if not args.stops_only and not args.mevtool:
+        parser.error("--mevtool names the native mevtool that plays beside Pelagon")
     if args.duration < 5:
         # Shorter mixes cannot hold the script's clicks.
         parser.error("--duration must be at least 5 seconds")
@@ -121,10 +125,12 @@ def main():
             try:
                 note("loading the scripts through the Load dialog")
                 pelagon.load(fidelity_file)
-                fidelity, errors, curves = step("fidelity", measure_fidelity, pelagon, target, events, work, order)
+                mevtool_exe = os.path.join(os.path.abspath(args.build), "mevtool.exe")
+                fidelity, errors, curves = step("fidelity", measure_fidelity, pelagon, target, events, work, order,
+                                                args.mevtool, mevtool_exe)
                 results["fidelity"] = fidelity
                 results["cost"] = step("cost", measure_cost, pelagon, target, long_events, dense_events, work,
-                                       xdotool_first=order.index("xdotool") < order.index("pelagon"))
+                                       order, args.mevtool, mevtool_exe)
             finally:
                 pelagon.kill()
             note("capture under load with the diagnostic build")

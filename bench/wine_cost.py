@@ -1,6 +1,7 @@
 """Playback cost: the processor time and wake-ups of Pelagon (and wineserver) with its dialog idle,
 while a play waits out long pauses, and while it plays dense moves 1 ms apart; beside a native
-1 ms sleep loop and xdotool playing the same dense moves."""
+1 ms sleep loop and xdotool playing the same dense moves. `mevtool play` plays the dense moves too,
+natively and as mevtool.exe under Wine."""
 
 import os
 import subprocess
@@ -146,6 +147,24 @@ def xdotool_dense_reference(target, events, work, server):
     return figures
 
 
+def mevtool_dense(target, events, work, server, command, name):
+    """`mevtool play` (a native command, or mevtool.exe through wine) playing the dense moves; the
+    process it starts is the one timed, for Wine the Windows process itself."""
+    path = os.path.join(work, "dense.mev")
+    with open(path, "wb") as handle:
+        handle.write(harness.mev_bytes([[e.as_mev() for e in events]]))
+    harness.raise_window(harness.TARGET_TITLE)
+    park_pointer()
+    mark = len(target.records())
+    process = subprocess.Popen(command(path), env=harness.session().env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    figures = dense_window(target, events, mark, {name: process.pid, "wineserver": server})
+    process.wait(timeout=60)
+    time.sleep(0.3)
+    figures.update(dense_gaps(target, events, mark))
+    return figures
+
+
 def pelagon_dense(pelagon, target, events, server):
     pelagon.select_row(2)
     park_pointer()
@@ -157,8 +176,11 @@ def pelagon_dense(pelagon, target, events, server):
     return figures
 
 
-def measure_cost(pelagon, target, long_events, dense_events, work, xdotool_first=False):
-    """xdotool_first: the dense moves are played by xdotool before Pelagon, not after."""
+DENSE_PLAYERS = ("pelagon", "mevtool.exe", "mevtool", "xdotool")
+
+
+def measure_cost(pelagon, target, long_events, dense_events, work, order, mevtool, mevtool_exe):
+    """The dense moves are played in the order the replayers played the fidelity script."""
     server = wineserver_pid()
     figures = {}
     note("Pelagon idle, dialog shown")
@@ -181,14 +203,23 @@ def measure_cost(pelagon, target, long_events, dense_events, work, xdotool_first
     wait_arrival(target, long_events[-1], mark, timeout=60)
     pelagon.wait_back()
 
-    figures["dense_order"] = ["xdotool", "pelagon"] if xdotool_first else ["pelagon", "xdotool"]
+    figures["dense_order"] = [name for name in order if name in DENSE_PLAYERS]
     for player in figures["dense_order"]:
         if player == "pelagon":
             note("playing dense moves, 1 ms apart")
             figures["dense_moves"] = pelagon_dense(pelagon, target, dense_events, server)
-        else:
+        elif player == "xdotool":
             note("reference: xdotool playing the dense moves")
             figures["reference_xdotool_dense"] = xdotool_dense_reference(target, dense_events, work, server)
+        elif player == "mevtool":
+            note("mevtool play on X11 playing the dense moves")
+            figures["mevtool_dense"] = mevtool_dense(target, dense_events, work, server,
+                                                     lambda path: [mevtool, "play", path, "--quiet"], "mevtool")
+        else:
+            note("mevtool.exe play under Wine playing the dense moves")
+            figures["mevtool_exe_dense"] = mevtool_dense(
+                target, dense_events, work, server,
+                lambda path: ["wine", mevtool_exe, "play", harness.windows_path(path), "--quiet"], "mevtool")
 
     note("reference: a 1 ms sleep loop")
     figures["reference_sleep_loop"] = sleep_loop_reference(figures["long_pauses"]["wall_s"])
@@ -199,5 +230,9 @@ def measure_cost(pelagon, target, long_events, dense_events, work, xdotool_first
                                         figures["reference_xdotool_dense"]["xdotool_cpu_per_s"]),
         "dense_mean_gap_vs_xdotool": ratio(figures["dense_moves"]["mean_gap_ms"],
                                            figures["reference_xdotool_dense"]["mean_gap_ms"]),
+        "mevtool_dense_vs_xdotool": ratio(figures["mevtool_dense"]["mevtool_cpu_per_s"],
+                                          figures["reference_xdotool_dense"]["xdotool_cpu_per_s"]),
+        "mevtool_exe_dense_vs_xdotool": ratio(figures["mevtool_exe_dense"]["mevtool_cpu_per_s"],
+                                              figures["reference_xdotool_dense"]["xdotool_cpu_per_s"]),
     }
     return figures

@@ -1,6 +1,8 @@
-"""Replay fidelity: one script of moves and clicks with a mix of pauses, played by Pelagon, xdotool
-and cnee over the target window; how late each event arrived against its recorded pause, what
-arrived misplaced, merged or not at all, and the drift along the script."""
+"""Replay fidelity: one script of moves and clicks with a mix of pauses, played by Pelagon, by
+`mevtool.exe play` under Wine and the native `mevtool play` on X11 (Pelagon's own loop, with and
+without Wine in between), and by xdotool and cnee, over the target window; how late each event
+arrived against its recorded pause, what arrived misplaced, merged or not at all, and the drift
+along the script."""
 
 import os
 import random
@@ -159,9 +161,9 @@ def cnee_session(events):
 
 
 def replay_peer(target, events, path, text, command):
-    """Writes a peer's input file, plays it from the parked pointer and returns the target's
+    """Writes a replayer's input file, plays it from the parked pointer and returns the target's
     messages meanwhile, or None and why it failed."""
-    with open(path, "w") as handle:
+    with open(path, "w" if isinstance(text, str) else "wb") as handle:
         handle.write(text)
     park_pointer()
     time.sleep(0.3)
@@ -189,6 +191,21 @@ def replay_cnee(target, events, work):
     return replay_peer(target, events, path, cnee_session(events), command)
 
 
+def one_script_mev(events):
+    return harness.mev_bytes([[e.as_mev() for e in events]])
+
+
+def replay_mevtool(target, events, work, mevtool):
+    path = os.path.join(work, "fidelity-alone.mev")
+    return replay_peer(target, events, path, one_script_mev(events), [mevtool, "play", path, "--quiet"])
+
+
+def replay_mevtool_exe(target, events, work, mevtool_exe):
+    path = os.path.join(work, "fidelity-alone.mev")
+    return replay_peer(target, events, path, one_script_mev(events),
+                       ["wine", mevtool_exe, "play", harness.windows_path(path), "--quiet"])
+
+
 def replay_pelagon(pelagon, target, events):
     """Plays the current script with "Selected Script"; nothing polls Windows meanwhile. Returns
     the target's messages since just before the click, and where the X pointer was just after the
@@ -209,11 +226,14 @@ def replay_pelagon(pelagon, target, events):
     return target.records()[mark:], pointer
 
 
-REPLAYERS = ("pelagon", "xdotool", "cnee")
+# Pelagon's loop in three players, then the peers; the order of the plot's strips.
+OURS = ("pelagon", "mevtool.exe", "mevtool")
+PEERS = ("xdotool", "cnee")
+REPLAYERS = OURS + PEERS
 
 
-def measure_fidelity(pelagon, target, events, work, order=REPLAYERS):
-    """Each replayer in the given order plays the script: the peers over the target raised above
+def measure_fidelity(pelagon, target, events, work, order, mevtool, mevtool_exe):
+    """Each replayer in the given order plays the script: the others over the target raised above
     Pelagon's dialog, Pelagon from its dialog, which it hides."""
     errors, curves, results = {}, {}, {"script": describe_script(events), "order": list(order)}
     for name in order:
@@ -225,7 +245,9 @@ def measure_fidelity(pelagon, target, events, work, order=REPLAYERS):
             records, pointer = replay_pelagon(pelagon, target, events)
         else:
             harness.raise_window(harness.TARGET_TITLE)
-            replay = {"xdotool": replay_xdotool, "cnee": replay_cnee}[name]
+            replay = {"xdotool": replay_xdotool, "cnee": replay_cnee,
+                      "mevtool": lambda t, e, w: replay_mevtool(t, e, w, mevtool),
+                      "mevtool.exe": lambda t, e, w: replay_mevtool_exe(t, e, w, mevtool_exe)}[name]
             records, failure = replay(target, events, work)
             if failure:
                 results[name] = {"error": failure, "machine": load.stop()}
@@ -241,16 +263,24 @@ def measure_fidelity(pelagon, target, events, work, order=REPLAYERS):
     # Pelagon's strip first in the plot, whatever the order of play.
     errors = {name: errors[name] for name in REPLAYERS if name in errors}
     curves = {name: curves[name] for name in REPLAYERS if name in curves}
-    figures = results.get("pelagon", {})
-    results["ratios"] = {}
-    for peer in ("xdotool", "cnee"):
+    # Pelagon's beside each peer under "ratios", as the runs before the other players had them.
+    results["ratios_of"] = {name: peer_ratios(results, name) for name in OURS}
+    results["ratios"] = results["ratios_of"]["pelagon"]
+    return results, errors, curves
+
+
+def peer_ratios(results, name):
+    """One of our players' timing figures over each peer's, where both have them."""
+    figures = results.get(name, {})
+    ratios = {}
+    for peer in PEERS:
         theirs = results.get(peer, {})
         if "error_ms" not in theirs or "error_ms" not in figures:
             continue
-        results["ratios"][peer] = {
+        ratios[peer] = {
             "median": ratio(figures["error_ms"]["median"], theirs["error_ms"]["median"]),
             "p99": ratio(figures["error_ms"]["p99"], theirs["error_ms"]["p99"]),
             "max": ratio(figures["error_ms"]["max"], theirs["error_ms"]["max"]),
             "drift": ratio(abs(figures["drift_ms"]), abs(theirs["drift_ms"])),
         }
-    return results, errors, curves
+    return ratios

@@ -5,6 +5,9 @@ import statistics
 
 from wine_shared import abs_or_none, percentile, ratio
 
+# Every replayer a run may hold, Pelagon's loop first.
+REPLAYERS = ("pelagon", "mevtool.exe", "mevtool", "xdotool", "cnee")
+
 
 def fmt(value, digits=2):
     if value is None:
@@ -41,26 +44,41 @@ def table_rows(results):
                                abs_or_none(theirs["first_pause_error_ms"]))), "ms"))
         rows.append(("Replay drift at the end (vs %s)" % peer, fmt(mine["drift_ms"], 1), fmt(theirs["drift_ms"], 1),
                      fmt(ratios.get("drift")), "ms"))
+    # Pelagon's loop in the other two players, beside xdotool and beside Pelagon itself.
+    for name, label in (("mevtool.exe", "mevtool.exe play under Wine"), ("mevtool", "mevtool play on X11")):
+        theirs = fidelity.get(name, {})
+        if "error_ms" not in theirs:
+            if name in fidelity:
+                rows.append(("Replay by %s" % label, "n/a", theirs.get("error", "n/a"), "n/a", ""))
+            continue
+        for reference_name in ("xdotool", "pelagon"):
+            reference = fidelity.get(reference_name, {})
+            if "error_ms" not in reference:
+                continue
+            for key, key_label in (("median", "median"), ("p99", "99th percentile")):
+                rows.append(("Replay timing error, %s, %s (vs %s)" % (key_label, label, reference_name),
+                             fmt(theirs["error_ms"][key]), fmt(reference["error_ms"][key]),
+                             fmt(ratio(theirs["error_ms"][key], reference["error_ms"][key])), "ms"))
     best = fidelity.get("xdotool", {})
     if "median_error_by_pause_ms" in mine and "median_error_by_pause_ms" in best:
         for pause, value in mine["median_error_by_pause_ms"].items():
             theirs = best["median_error_by_pause_ms"].get(pause)
             rows.append(("Replay timing error, median for %s ms pauses (vs xdotool)" % pause, fmt(value),
                          fmt(theirs), fmt(ratio(value, theirs)), "ms"))
-    for name in ("pelagon", "xdotool", "cnee"):
+    for name in REPLAYERS:
         figures = fidelity.get(name, {})
         if "error_ms" in figures:
             rows.append(("Replay position errors / lost buttons / merged moves / repeated moves, %s" % name,
                          "%d / %d / %d / %d" % (figures["position_errors"], figures["lost_buttons"],
                                                 figures["coalesced_moves"], figures["repeated_moves"]),
                          "", "", "count"))
-    for name in ("pelagon", "xdotool", "cnee"):
+    for name in REPLAYERS:
         pairs = fidelity.get(name, {}).get("pairs")
         if pairs:
             rows.append(("Replay pairs timed / left out next to a merged move / next to a lost button, %s" % name,
                          "%d / %d / %d" % (pairs["measured"], pairs["next_to_merged_move"],
                                            pairs["next_to_lost_button"]), "", "", "count"))
-    for name in ("pelagon", "xdotool", "cnee"):
+    for name in REPLAYERS:
         places = fidelity.get(name, {}).get("repeated_moves_by_place")
         if places:
             rows.append(("Repeated moves before a press / between press and release / elsewhere, %s" % name,
@@ -120,6 +138,13 @@ def table_rows(results):
                      fmt(cost["dense_moves"]["pelagon_cpu_per_s"], 4),
                      fmt(cost["reference_xdotool_dense"]["xdotool_cpu_per_s"], 4),
                      fmt(cost["ratios"]["dense_moves_vs_xdotool"]), "s/s"))
+        for key, label in (("mevtool_exe_dense", "mevtool.exe play under Wine"), ("mevtool_dense", "mevtool play on X11")):
+            if key in cost:
+                rows.append(("%s CPU on dense moves (vs xdotool on the same moves)" % label,
+                             fmt(cost[key]["mevtool_cpu_per_s"], 4),
+                             fmt(cost["reference_xdotool_dense"]["xdotool_cpu_per_s"], 4),
+                             fmt(ratio(cost[key]["mevtool_cpu_per_s"],
+                                       cost["reference_xdotool_dense"]["xdotool_cpu_per_s"])), "s/s"))
         rows.append(("Dense moves: mean time a 1 ms pause lasted (vs xdotool)",
                      fmt(cost["dense_moves"]["mean_gap_ms"]), fmt(cost["reference_xdotool_dense"]["mean_gap_ms"]),
                      fmt(cost["ratios"]["dense_mean_gap_vs_xdotool"]), "ms"))
@@ -149,7 +174,8 @@ def text_table(rows):
     return "\n".join(lines)
 
 
-COLOURS = {"pelagon": "#1f6fb4", "xdotool": "#e07b00", "cnee": "#2a9d3a"}
+COLOURS = {"pelagon": "#1f6fb4", "mevtool.exe": "#6a3d9a", "mevtool": "#b15928", "xdotool": "#e07b00",
+           "cnee": "#2a9d3a"}
 
 
 def nice_ticks(low, high, most=8):

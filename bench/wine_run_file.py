@@ -8,10 +8,12 @@ import platform
 import subprocess
 import time
 
-# Three rotations, then the same three reversed: Pelagon plays first, last and in the middle
-# within every three runs in a row, and each of the six orders comes once in six.
-ORDERS = [("pelagon", "xdotool", "cnee"), ("xdotool", "cnee", "pelagon"), ("cnee", "pelagon", "xdotool"),
-          ("pelagon", "cnee", "xdotool"), ("cnee", "xdotool", "pelagon"), ("xdotool", "pelagon", "cnee")]
+# The rotations of one order, then those of the same order reversed: every replayer plays at every
+# place in runs 0 to 4, again in 5 to 9, and so on, and each comes after each of the others as
+# often as before it in every ten.
+REPLAYERS = ("pelagon", "xdotool", "mevtool", "cnee", "mevtool.exe")
+ORDERS = ([REPLAYERS[i:] + REPLAYERS[:i] for i in range(len(REPLAYERS))] +
+          [tuple(reversed(REPLAYERS[i:] + REPLAYERS[:i])) for i in range(len(REPLAYERS))])
 PACKAGES = ("wine", "xvfb", "xdotool", "xnee")
 
 
@@ -20,10 +22,10 @@ def replay_order(run_number):
 
 
 def parse_order(text):
-    """An order given by hand: the three replayers, comma-separated, each once."""
+    """An order given by hand: the replayers, comma-separated, each once."""
     order = [name.strip() for name in text.split(",")]
-    if sorted(order) != sorted(ORDERS[0]):
-        raise ValueError("an order names pelagon, xdotool and cnee once each, not %r" % text)
+    if sorted(order) != sorted(REPLAYERS):
+        raise ValueError("an order names %s once each, not %r" % (", ".join(REPLAYERS), text))
     return order
 
 

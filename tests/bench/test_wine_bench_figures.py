@@ -599,14 +599,31 @@ class MachineLoadTest(unittest.TestCase):
 
 class RunOrderTest(unittest.TestCase):
     def test_orders_take_turns_by_run_number(self):
-        self.assertEqual([run_file.replay_order(n) for n in range(7)], [
-            ["pelagon", "xdotool", "cnee"], ["xdotool", "cnee", "pelagon"], ["cnee", "pelagon", "xdotool"],
-            ["pelagon", "cnee", "xdotool"], ["cnee", "xdotool", "pelagon"], ["xdotool", "pelagon", "cnee"],
-            ["pelagon", "xdotool", "cnee"]])
+        self.assertEqual([run_file.replay_order(n) for n in range(11)], [
+            ["pelagon", "xdotool", "mevtool", "cnee", "mevtool.exe"],
+            ["xdotool", "mevtool", "cnee", "mevtool.exe", "pelagon"],
+            ["mevtool", "cnee", "mevtool.exe", "pelagon", "xdotool"],
+            ["cnee", "mevtool.exe", "pelagon", "xdotool", "mevtool"],
+            ["mevtool.exe", "pelagon", "xdotool", "mevtool", "cnee"],
+            ["mevtool.exe", "cnee", "mevtool", "xdotool", "pelagon"],
+            ["pelagon", "mevtool.exe", "cnee", "mevtool", "xdotool"],
+            ["xdotool", "pelagon", "mevtool.exe", "cnee", "mevtool"],
+            ["mevtool", "xdotool", "pelagon", "mevtool.exe", "cnee"],
+            ["cnee", "mevtool", "xdotool", "pelagon", "mevtool.exe"],
+            ["pelagon", "xdotool", "mevtool", "cnee", "mevtool.exe"]])
+
+    def test_every_replayer_plays_at_every_place_in_each_five_runs(self):
+        for first in (0, 5, 10, 15):
+            orders = [run_file.replay_order(first + n) for n in range(5)]
+            for name in run_file.REPLAYERS:
+                with self.subTest(first=first, name=name):
+                    self.assertEqual(sorted(order.index(name) for order in orders), [0, 1, 2, 3, 4])
 
     def test_an_order_by_hand_names_each_replayer_once(self):
-        self.assertEqual(run_file.parse_order("cnee, pelagon,xdotool"), ["cnee", "pelagon", "xdotool"])
-        for text in ("pelagon,xdotool", "pelagon,xdotool,xdotool", "pelagon,xdotool,cnee,cnee", "a,b,c", ""):
+        self.assertEqual(run_file.parse_order("cnee, pelagon,xdotool,mevtool.exe,mevtool"),
+                         ["cnee", "pelagon", "xdotool", "mevtool.exe", "mevtool"])
+        for text in ("pelagon,xdotool,cnee", "pelagon,xdotool,xdotool,mevtool,mevtool.exe",
+                     "pelagon,xdotool,cnee,mevtool,mevtool.exe,cnee", "a,b,c,d,e", ""):
             with self.subTest(text=text):
                 with self.assertRaises(ValueError):
                     run_file.parse_order(text)

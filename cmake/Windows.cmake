@@ -39,10 +39,11 @@ add_library(pelagon_app STATIC
 target_link_libraries(pelagon_app PUBLIC pelagon_core pelagon_framework winmm)
 
 # A diagnostic build, never the product, times the recording's mouse hook and each stop's steps
-# in process.
+# in process. The program meets diagnostics/ only through diagnostics/Diagnostics.h, which is
+# empty without this option.
 option(PELAGON_DIAGNOSTICS "Time the recording hook and write the figures to %TEMP% when a recording stops" OFF)
 if(PELAGON_DIAGNOSTICS)
-  target_sources(pelagon_app PRIVATE recorder/HookTiming.cpp ui/StopLog.cpp)
+  target_sources(pelagon_app PRIVATE diagnostics/Diagnostics.cpp diagnostics/StopLog.cpp diagnostics/HookTiming.cpp)
   target_compile_definitions(pelagon_app PRIVATE PELAGON_DIAGNOSTICS)
   target_link_libraries(pelagon_app PUBLIC psapi)
 endif()

@@ -2,12 +2,14 @@
 """The release archive as a user gets it. scripts/package_release.sh packs this build tree; the
 archive is named by the project's version and holds one folder with exactly the two stripped
 programs, the README and a SHA-256 list that matches them, and the programs carry the same version
-in their version block. Unpacked into a Wine prefix of its own that nothing has used before,
+in their version block. scripts/release.sh, run in a build folder of its own, builds none of the
+diagnostics into them. Unpacked into a Wine prefix of its own that nothing has used before,
 mevtool.exe answers a real command and Pelagon.exe shows its main dialog and quits."""
 
 import hashlib
 import os
 import re
+import shutil
 import struct
 import subprocess
 import tempfile
@@ -19,8 +21,19 @@ from harness import E2ETestCase, HarnessError
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PACKAGE_COMMAND = os.path.join(REPO, "scripts", "package_release.sh")
+RELEASE_COMMAND = os.path.join(REPO, "scripts", "release.sh")
+TOOLCHAIN = os.path.join(REPO, "cmake", "mingw-w64-x86_64.cmake")
 PROGRAMS = ["Pelagon.exe", "mevtool.exe"]
 OBJDUMP = "x86_64-w64-mingw32-objdump"
+
+# What only the diagnostic build (diagnostics/) puts into a stripped program: the files it writes
+# (as UTF-16 paths), words of its lines, and the functions only it calls or looks up.
+DIAGNOSTIC_TEXTS = ["pelagon-stops.txt", "pelagon-hook-timing.txt", "handles_in_list=", "gdi_in_table=",
+                    "frequency %lld", "NtQuerySystemInformation", "GetGuiResources", "GetProcessHandleCount",
+                    "GetProcessMemoryInfo"]
+# Its own functions, by name in the symbols of a program not yet stripped.
+DIAGNOSTIC_FUNCTIONS = ["MarkStopStep", "WriteStopLog", "HookTimingStart", "HookTimingReport",
+                        "GdiObjectsInTable", "HandlesInSystemList"]
 
 # A script of five events with known figures: one move, a left and a right click, the box from
 # (100, 20) to (500, 210), 350 ms long, its longest pause 210 ms before event 4.
@@ -88,6 +101,11 @@ def coff_symbols(data):
     if data[pe:pe + 4] != b"PE\0\0":
         raise HarnessError("not a PE executable")
     return struct.unpack_from("<II", data, pe + 4 + 8)
+
+
+def texts_in(data, texts):
+    """Those of texts that data holds, as ASCII or as UTF-16."""
+    return [t for t in texts if t.encode("ascii") in data or t.encode("utf-16-le") in data]
 
 
 def section_names(path):
@@ -192,6 +210,31 @@ class ReleaseEndToEnd(E2ETestCase):
         text = ".".join(map(str, expected))
         self.assertEqual(version_block(contents["Pelagon.exe"]), (expected, expected, text, text),
                          "Pelagon.exe's version block is not the project's version %s" % version)
+
+    def test_release_command_builds_without_the_diagnostics_whatever_the_cache_says(self):
+        # A folder whose cache asks for the diagnostics, as a benchmark's tree does: release.sh
+        # builds without them all the same.
+        fresh = tempfile.mkdtemp(prefix="pelagon-release-build-")
+        self.addCleanup(shutil.rmtree, fresh, True)
+        code, out, err = harness.run_command(["cmake", "-S", REPO, "-B", os.path.join(fresh, "windows"),
+                                              "-DCMAKE_TOOLCHAIN_FILE=" + TOOLCHAIN, "-DPELAGON_DIAGNOSTICS=ON"],
+                                             300, what="cmake")
+        self.assertEqual(code, 0, "configuring %s failed:\n%s%s" % (fresh, out, err))
+        env = dict(os.environ, PELAGON_BUILD_DIR=fresh)
+        code, out, err = harness.run_command(["bash", RELEASE_COMMAND], 900, env=env, what="release.sh")
+        self.assertEqual(code, 0, "release.sh failed:\n%s%s" % (out[-4000:], err[-4000:]))
+        rebuilt = out.strip().splitlines()[-1]
+        folder = "Pelagon-%s-windows-x64" % project_version()
+        self.assertEqual(rebuilt, os.path.join(fresh, "release", folder + ".zip"))
+
+        for name in PROGRAMS:
+            with open(os.path.join(fresh, "windows", name), "rb") as handle:
+                self.assertEqual(texts_in(handle.read(), DIAGNOSTIC_FUNCTIONS), [],
+                                 "release.sh linked the diagnostics into %s" % name)
+        with zipfile.ZipFile(rebuilt) as bundle:
+            for name in PROGRAMS:
+                self.assertEqual(texts_in(bundle.read("%s/%s" % (folder, name)), DIAGNOSTIC_TEXTS), [],
+                                 "release.sh ships the diagnostics in %s" % name)
 
     def test_unpacked_into_a_fresh_prefix_both_programs_run(self):
         archive = self.package()

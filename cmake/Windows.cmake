@@ -2,8 +2,9 @@
 enable_language(RC)
 
 add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
-# One self-contained executable: no MinGW runtime DLLs beside it.
-add_link_options(-static -static-libgcc -static-libstdc++)
+# One self-contained executable: no MinGW runtime DLLs beside it. No link time in the
+# programs' headers, so the same commit builds the same bytes.
+add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
 
 # The system's texts for error codes, which the framework's file errors and the model's file
 # reasons share; on its own so the core needs nothing else of the framework.

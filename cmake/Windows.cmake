@@ -2,8 +2,9 @@
 enable_language(RC)
 
 add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
-# One self-contained executable: no MinGW runtime DLLs beside it.
-add_link_options(-static -static-libgcc -static-libstdc++)
+# One self-contained executable: no MinGW runtime DLLs beside it. No link time in the
+# programs' headers, so the same commit builds the same bytes.
+add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
 
 # The system's texts for error codes, which the framework's file errors and the model's file
 # reasons share; on its own so the core needs nothing else of the framework.
@@ -45,10 +46,11 @@ add_library(pelagon_app STATIC
 target_link_libraries(pelagon_app PUBLIC pelagon_core pelagon_framework pelagon_play_windows)
 
 # A diagnostic build, never the product, times the recording's mouse hook and each stop's steps
-# in process.
+# in process. The program meets diagnostics/ only through diagnostics/Diagnostics.h, which is
+# empty without this option.
 option(PELAGON_DIAGNOSTICS "Time the recording hook and write the figures to %TEMP% when a recording stops" OFF)
 if(PELAGON_DIAGNOSTICS)
-  target_sources(pelagon_app PRIVATE recorder/HookTiming.cpp ui/StopLog.cpp)
+  target_sources(pelagon_app PRIVATE diagnostics/Diagnostics.cpp diagnostics/StopLog.cpp diagnostics/HookTiming.cpp)
   target_compile_definitions(pelagon_app PRIVATE PELAGON_DIAGNOSTICS)
   target_link_libraries(pelagon_app PUBLIC psapi)
 endif()

@@ -1,12 +1,12 @@
 #include "player/PlaybackCommands.h"
 
+#include "diagnostics/Diagnostics.h"
 #include "framework/MessageBox.h"
 #include "player/PlaybackModes.h"
 #include "player/PlaybackTiming.h"
 #include "player/RandomIndex.h"
 #include "recorder/HookDecisions.h"
 #include "ui/PelagonDlg.h"
-#include "ui/StopLog.h"
 
 std::atomic<bool> g_playing{false};
 
@@ -84,30 +84,24 @@ void CPelagonDlg::EndPlaybackForQuit() {
 }
 
 LRESULT CPelagonDlg::OnPlaybackDone(WPARAM, LPARAM) {
-    MarkStopStep(StopStep::EndHandled);
     WindUpPlayback(true);
-    WriteStopLog("play", 0, 0);
     return 0;
 }
 
 void CPelagonDlg::WindUpPlayback(bool showDialog) {
-    RequestPlaybackStop();
-    m_workerRunning = false;
-    m_osd.ShowWindow(SW_HIDE);
-    MarkStopStep(StopStep::CaptionHidden);
-    if (showDialog) {
-        ShowWindow(SW_SHOW);
-        MarkStopStep(StopStep::DialogShown);
-        SetForegroundWindow();
-    }
-    RemoveHook(m_keyboardHook);
-    MarkStopStep(StopStep::HooksRemoved);
+    RunEndSteps(showDialog ? Ending::Playback : Ending::PlaybackForQuit, {
+        {EndStep::StopWorker, [this] { RequestPlaybackStop(); m_workerRunning = false; }},
+        {EndStep::HideCaption, [this] { m_osd.ShowWindow(SW_HIDE); }},
+        {EndStep::ShowDialog, [this, showDialog] { if (showDialog) ShowWindow(SW_SHOW); }},
+        {EndStep::BringToFront, [this, showDialog] { if (showDialog) SetForegroundWindow(); }},
+        {EndStep::RemoveHooks, [this] { RemoveHook(m_keyboardHook); }},
+    });
 }
 
 LRESULT CALLBACK PlayKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
     const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
     if (key != nullptr && IsStopKeyPress(nCode, wParam, key->vkCode)) {
-        MarkStopStep(StopStep::EscSeen);
+        diagnostics::EscSeen();
         g_pMainDlg->RequestPlaybackStop();
         return 1;
     }
@@ -127,7 +121,7 @@ UINT RunWorker(LPVOID dialog, void (*play)(CPelagonDlg&, ReplayEnvironment&)) {
         SystemReplayEnvironment env(g_playing, dlg.m_playbackStop);
         play(dlg, env);
     }
-    MarkStopStep(StopStep::WorkerEnded);
+    diagnostics::WorkerEnds();
     // Signalled before the post, so a new playback cannot be mistaken for this one; the
     // window is posted to by its handle, which no longer leads anywhere once it is gone.
     ::SetEvent(ended);

@@ -2,12 +2,11 @@
 
 #include <chrono>
 
+#include "diagnostics/Diagnostics.h"
 #include "framework/MessageBox.h"
 #include "recorder/EventTime.h"
 #include "recorder/HookDecisions.h"
-#include "recorder/HookTiming.h"
 #include "ui/PelagonDlg.h"
-#include "ui/StopLog.h"
 
 std::int64_t RecordingClockNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -32,7 +31,7 @@ void CPelagonDlg::StartRecording() {
     m_current.clear();
     m_recording = true;
     m_recordStart = RecordingClockNs();
-    HookTimingStart();
+    diagnostics::RecordingStarts();
 
     m_mouseHook = m_installHook(WH_MOUSE_LL, RecordMouseProc);
     if (m_mouseHook == nullptr) {
@@ -56,21 +55,17 @@ void CPelagonDlg::StartRecording() {
 
 void CPelagonDlg::StopRecording() {
     if (!m_recording) return;
-    MarkStopStep(StopStep::EndHandled);
-    m_recording = false;
-    m_osd.ShowWindow(SW_HIDE);
-    MarkStopStep(StopStep::CaptionHidden);
-    ShowWindow(SW_SHOW);
-    MarkStopStep(StopStep::DialogShown);
-    SetForegroundWindow();
-    RemoveHook(m_mouseHook);
-    RemoveHook(m_keyboardHook);
-    MarkStopStep(StopStep::HooksRemoved);
-    WriteStopLog("record", m_current.size(), m_current.capacity());
-    HookTimingReport();
-    m_scripts.push_back(m_current);
-    RefreshScriptList();
-    m_list.SetCurSel(m_list.GetCount() - 1);
+    RunEndSteps(Ending::Recording, {
+        {EndStep::StopCapture, [this] { m_recording = false; }},
+        {EndStep::HideCaption, [this] { m_osd.ShowWindow(SW_HIDE); }},
+        {EndStep::ShowDialog, [this] { ShowWindow(SW_SHOW); }},
+        {EndStep::BringToFront, [this] { SetForegroundWindow(); }},
+        {EndStep::RemoveHooks, [this] { RemoveHook(m_mouseHook); RemoveHook(m_keyboardHook); }},
+        {EndStep::FileRecording, [this] { m_scripts.push_back(m_current); }},
+        {EndStep::RefreshList, [this] { RefreshScriptList(); }},
+        // By message, which sends no selection change, so m_current is not copied again.
+        {EndStep::SelectNewRow, [this] { m_list.SetCurSel(m_list.GetCount() - 1); }},
+    });
 }
 
 LRESULT CPelagonDlg::OnStopRecording(WPARAM, LPARAM) {
@@ -79,17 +74,17 @@ LRESULT CPelagonDlg::OnStopRecording(WPARAM, LPARAM) {
 }
 
 LRESULT CALLBACK RecordMouseProc(int nCode, WPARAM wParam, LPARAM lParam) {
-    HookTimer timer;
+    diagnostics::MouseHookCall call;
     const auto action = RecordedMouseAction(nCode, wParam, lParam != 0);
     if (action) AddEvent(reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam)->pt, *action);
-    timer.Handled();
+    call.Handled();
     return ::CallNextHookEx(g_pMainDlg->m_mouseHook, nCode, wParam, lParam);
 }
 
 LRESULT CALLBACK RecordKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
     const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
     if (key != nullptr && IsStopKeyPress(nCode, wParam, key->vkCode)) {
-        MarkStopStep(StopStep::EscSeen);
+        diagnostics::EscSeen();
         if (g_pMainDlg->m_recording) g_pMainDlg->PostMessage(WM_STOP_RECORDING, 0, 0);
         return 1;
     }

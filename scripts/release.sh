@@ -7,6 +7,8 @@ source "$PELAGON_ROOT/scripts/deps.sh"
 pelagon_install_deps
 
 BUILD=${PELAGON_BUILD_DIR:-$PELAGON_ROOT/build}
+# Without the diagnostics whatever the tree was configured with before: a benchmark's tree
+# may have them on, and they must never ship.
 PELAGON_BUILD_TARGET="Pelagon mevtool" pelagon_build "$BUILD/windows" \
-  -DCMAKE_TOOLCHAIN_FILE="$PELAGON_ROOT/cmake/mingw-w64-x86_64.cmake"
+  -DCMAKE_TOOLCHAIN_FILE="$PELAGON_ROOT/cmake/mingw-w64-x86_64.cmake" -DPELAGON_DIAGNOSTICS=OFF
 "$PELAGON_ROOT/scripts/package_release.sh" "$BUILD/windows" "$BUILD/release"

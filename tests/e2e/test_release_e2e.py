@@ -2,12 +2,15 @@
 """The release archive as a user gets it. scripts/package_release.sh packs this build tree; the
 archive is named by the project's version and holds one folder with exactly the two stripped
 programs, the README and a SHA-256 list that matches them, and the programs carry the same version
-in their version block. Unpacked into a Wine prefix of its own that nothing has used before,
-mevtool.exe answers a real command and Pelagon.exe shows its main dialog and quits."""
+in their version block. scripts/release.sh, run again in a build folder of its own, builds the same
+archive byte for byte, and none of the diagnostics are in it. Unpacked into a Wine prefix of its own
+that nothing has used before, mevtool.exe answers a real command and Pelagon.exe shows its main
+dialog and quits."""
 
 import hashlib
 import os
 import re
+import shutil
 import struct
 import subprocess
 import tempfile
@@ -19,8 +22,19 @@ from harness import E2ETestCase, HarnessError
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PACKAGE_COMMAND = os.path.join(REPO, "scripts", "package_release.sh")
+RELEASE_COMMAND = os.path.join(REPO, "scripts", "release.sh")
+TOOLCHAIN = os.path.join(REPO, "cmake", "mingw-w64-x86_64.cmake")
 PROGRAMS = ["Pelagon.exe", "mevtool.exe"]
 OBJDUMP = "x86_64-w64-mingw32-objdump"
+
+# What only the diagnostic build (diagnostics/) puts into a stripped program: the files it writes
+# (as UTF-16 paths), words of its lines, and the functions only it calls or looks up.
+DIAGNOSTIC_TEXTS = ["pelagon-stops.txt", "pelagon-hook-timing.txt", "handles_in_list=", "gdi_in_table=",
+                    "frequency %lld", "NtQuerySystemInformation", "GetGuiResources", "GetProcessHandleCount",
+                    "GetProcessMemoryInfo"]
+# Its own functions, by name in the symbols of a program not yet stripped.
+DIAGNOSTIC_FUNCTIONS = ["MarkStopStep", "WriteStopLog", "HookTimingStart", "HookTimingReport",
+                        "GdiObjectsInTable", "HandlesInSystemList"]
 
 # A script of five events with known figures: one move, a left and a right click, the box from
 # (100, 20) to (500, 210), 350 ms long, its longest pause 210 ms before event 4.
@@ -88,6 +102,26 @@ def coff_symbols(data):
     if data[pe:pe + 4] != b"PE\0\0":
         raise HarnessError("not a PE executable")
     return struct.unpack_from("<II", data, pe + 4 + 8)
+
+
+def texts_in(data, texts):
+    """Those of texts that data holds, as ASCII or as UTF-16."""
+    return [t for t in texts if t.encode("ascii") in data or t.encode("utf-16-le") in data]
+
+
+def archive_differences(first, second):
+    """What tells two zip archives apart, member by member: names, contents, times and modes."""
+    with zipfile.ZipFile(first) as a, zipfile.ZipFile(second) as b:
+        if a.namelist() != b.namelist():
+            return ["members %s and %s" % (a.namelist(), b.namelist())]
+        found = []
+        for x, y in zip(a.infolist(), b.infolist()):
+            if a.read(x) != b.read(y):
+                found.append("%s: contents" % x.filename)
+            for field in ("date_time", "external_attr", "create_system", "extra", "comment"):
+                if getattr(x, field) != getattr(y, field):
+                    found.append("%s: %s %r and %r" % (x.filename, field, getattr(x, field), getattr(y, field)))
+        return found or ["the archives' own headers"]
 
 
 def section_names(path):
@@ -192,6 +226,47 @@ class ReleaseEndToEnd(E2ETestCase):
         text = ".".join(map(str, expected))
         self.assertEqual(version_block(contents["Pelagon.exe"]), (expected, expected, text, text),
                          "Pelagon.exe's version block is not the project's version %s" % version)
+
+    def test_release_command_builds_the_same_archive_again_and_without_the_diagnostics(self):
+        # The first build is this tree, the one the other tests ran.
+        tested = self.package()
+        with zipfile.ZipFile(tested) as bundle:
+            folder = os.path.splitext(os.path.basename(tested))[0]
+            for name in PROGRAMS:
+                self.assertEqual(texts_in(bundle.read("%s/%s" % (folder, name)), DIAGNOSTIC_TEXTS), [],
+                                 "this tree's %s holds the diagnostics (is it configured with "
+                                 "PELAGON_DIAGNOSTICS=ON?); the release is built without them" % name)
+
+        # A second build from nothing, in a folder whose cache asks for the diagnostics, as a
+        # benchmark's tree does: release.sh builds without them all the same.
+        fresh = tempfile.mkdtemp(prefix="pelagon-release-build-")
+        self.addCleanup(shutil.rmtree, fresh, True)
+        code, out, err = harness.run_command(["cmake", "-S", REPO, "-B", os.path.join(fresh, "windows"),
+                                              "-DCMAKE_TOOLCHAIN_FILE=" + TOOLCHAIN, "-DPELAGON_DIAGNOSTICS=ON"],
+                                             300, what="cmake")
+        self.assertEqual(code, 0, "configuring %s failed:\n%s%s" % (fresh, out, err))
+        # Another umask and time zone than this run's, as another machine has: neither may show.
+        env = dict(os.environ, PELAGON_BUILD_DIR=fresh, TZ="America/St_Johns")
+        code, out, err = harness.run_command(["bash", "-c", 'umask 077 && exec bash "$0"', RELEASE_COMMAND], 900,
+                                             env=env, what="release.sh")
+        self.assertEqual(code, 0, "release.sh failed:\n%s%s" % (out[-4000:], err[-4000:]))
+        rebuilt = out.strip().splitlines()[-1]
+        self.assertEqual(rebuilt, os.path.join(fresh, "release", os.path.basename(tested)))
+
+        for name in PROGRAMS:
+            with open(os.path.join(fresh, "windows", name), "rb") as handle:
+                self.assertEqual(texts_in(handle.read(), DIAGNOSTIC_FUNCTIONS), [],
+                                 "release.sh linked the diagnostics into %s" % name)
+        with zipfile.ZipFile(rebuilt) as bundle:
+            for name in PROGRAMS:
+                self.assertEqual(texts_in(bundle.read("%s/%s" % (folder, name)), DIAGNOSTIC_TEXTS), [],
+                                 "release.sh ships the diagnostics in %s" % name)
+
+        with open(tested, "rb") as first, open(rebuilt, "rb") as second:
+            same = first.read() == second.read()
+        if not same:
+            self.fail("the same commit built two different archives (this tree's, and release.sh's, "
+                      "RelWithDebInfo without the diagnostics): %s" % "; ".join(archive_differences(tested, rebuilt)))
 
     def test_unpacked_into_a_fresh_prefix_both_programs_run(self):
         archive = self.package()

@@ -1,6 +1,4 @@
-#include "ui/StopLog.h"
-
-#ifdef PELAGON_DIAGNOSTICS
+#include "diagnostics/StopLog.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -150,5 +148,3 @@ void WriteStopLog(const char* activity, std::size_t events, std::size_t capacity
     ::WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     ::CloseHandle(file);
 }
-
-#endif

@@ -1,12 +1,13 @@
-#include "recorder/HookTiming.h"
-
-#ifdef PELAGON_DIAGNOSTICS
+#include "diagnostics/HookTiming.h"
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "diagnostics/Diagnostics.h"
 
 namespace {
 struct HookCall {
@@ -31,14 +32,16 @@ void HookTimingStart() {
     g_calls.reserve(1u << 18);
 }
 
-HookTimer::HookTimer() : m_entry(Counter()), m_handled(m_entry) {}
+namespace diagnostics {
+MouseHookCall::MouseHookCall() : m_entry(Counter()), m_handled(m_entry) {}
 
-void HookTimer::Handled() { m_handled = Counter(); }
+void MouseHookCall::Handled() { m_handled = Counter(); }
 
-HookTimer::~HookTimer() {
+MouseHookCall::~MouseHookCall() {
     const std::int64_t left = Counter();
     g_calls.push_back(HookCall{m_entry, m_handled, left});
 }
+}  // namespace diagnostics
 
 void HookTimingReport() {
     wchar_t folder[MAX_PATH + 1] = {};
@@ -57,5 +60,3 @@ void HookTimingReport() {
     }
     std::fclose(file);
 }
-
-#endif

@@ -1,11 +1,10 @@
 #pragma once
 
-// When each step of ending a recording or a playback happened, for diagnostic builds only
-// (PELAGON_DIAGNOSTICS). Such a build stamps each step with the performance counter and, once
-// the dialog is back, appends one line to %TEMP%\pelagon-stops.txt with the stamps and the
-// process's resources then (handles, GDI and USER objects, windows, memory), so a benchmark can
-// time a stop against other programs on the same clock and watch for leaks over many stops.
-// In the product these calls are empty and compile to nothing.
+// When each step of ending a recording or a playback happened, stamped with the performance
+// counter; once the dialog is back, one line with the stamps and the process's resources then
+// (handles, GDI and USER objects, windows, memory) goes to %TEMP%\pelagon-stops.txt, so a
+// benchmark can time a stop against other programs on the same clock and watch for leaks
+// over many stops.
 #include <cstddef>
 
 enum class StopStep {
@@ -18,16 +17,7 @@ enum class StopStep {
     Count
 };
 
-#ifdef PELAGON_DIAGNOSTICS
-
 void MarkStopStep(StopStep step);
 // Appends the line for the stop that just ended ("play" or "record") and forgets its stamps.
 // events and capacity are the recording's size and reserved room (zero for a playback).
 void WriteStopLog(const char* activity, std::size_t events, std::size_t capacity);
-
-#else
-
-inline void MarkStopStep(StopStep) {}
-inline void WriteStopLog(const char*, std::size_t, std::size_t) {}
-
-#endif

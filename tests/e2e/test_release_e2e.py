@@ -4,8 +4,8 @@ archive is named by the project's version and holds one folder with exactly the 
 programs, the README and a SHA-256 list that matches them, and the programs carry the same version
 in their version block. scripts/release.sh, run again in a build folder of its own, builds the same
 archive byte for byte, and none of the diagnostics are in it. Unpacked into a Wine prefix of its own
-that nothing has used before, mevtool.exe answers a real command and Pelagon.exe shows its main
-dialog and quits."""
+that nothing has used before, mevtool.exe answers a real command and plays a script, and Pelagon.exe
+shows its main dialog and quits."""
 
 import hashlib
 import os
@@ -286,6 +286,12 @@ class ReleaseEndToEnd(E2ETestCase):
                                                         timeout=120)
             self.assertEqual((code, err), (0, ""), "mevtool.exe info failed")
             self.assertEqual(out.replace("\r\n", "\n"), SMALL_SCRIPT_INFO)
+            # And plays it: the cursor ends at the last event, with no button left down.
+            code, out, err = harness.session().run_wine(install + "mevtool.exe", ["play", SMALL_SCRIPT_PATH],
+                                                        timeout=120)
+            self.assertEqual((code, out, err), (0, "", ""), "mevtool.exe play failed")
+            self.assertEqual(harness.cursor(), SMALL_SCRIPT[-1][1:3])
+            self.assertEqual(harness.buttons_down(), {"left": False, "right": False})
 
             program = harness.start_program(install + "Pelagon.exe", name="Pelagon", output_dir=self.artifacts)
             # One probe that waits inside the prefix: the first start of the window system in a new

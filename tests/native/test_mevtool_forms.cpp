@@ -256,7 +256,7 @@ const LenientInput kLenientInputs[] = {
      {{{1, 1, 1, 0}}}},
     {"json with numbers for actions and fields in any order", 2,
      "[[{\"action\": 2, \"y\": -1, \"x\": 0, \"time\": 9}], [ ]]", {{{9, 0, -1, 2}}, {}}},
-    // Lines near the written shape that only the full checks take.
+    // Lines near the written shape, with what the writer never puts: leading zeros, blanks, tabs.
     {"text with leading zeros, a trailing blank, tabs and a CRLF after written lines", 0,
      "script 1\n1 2 3 move\n007 -0 5 move \n8\t9 10 left-up\r\n11 12 13 right-down\n", {{{1, 2, 3, 0}, {7, 0, 5, 0}, {8, 9, 10, 4}, {11, 12, 13, 8}}}},
     {"csv with a script number written another way among written rows", 1,

@@ -262,6 +262,15 @@ const LenientInput kLenientInputs[] = {
     {"csv with a script number written another way among written rows", 1,
      "script,time,x,y,action\n1,1,2,3,move\n01,4,5,6,right-down\n1,7,8,9,16\n2,10,11,12,left-down\n",
      {{{1, 2, 3, 0}, {4, 5, 6, 8}, {7, 8, 9, 16}}, {{10, 11, 12, 2}}}},
+    // The last line without its end, which the reader adds in memory.
+    {"text whose last line lacks its end, after a CR", 0, "script 1\n1 2 3 move\n4 5 6 left-down\r",
+     {{{1, 2, 3, 0}, {4, 5, 6, 2}}}},
+    {"csv whose last row lacks its end", 1, "script,time,x,y,action\n1,1,2,3,move\n1,4,5,6,8", {{{1, 2, 3, 0}, {4, 5, 6, 8}}}},
+    {"csv with blanks around quoted fields and a quoted empty-script row", 1,
+     "script,time,x,y,action\n 1 , \"2\" ,3,4, \"move\" \n\"2\",,,,\n", {{{2, 3, 4, 0}}, {}}},
+    {"csv with script numbers that begin with the one before", 1,
+     "script,time,x,y,action\n1,1,2,3,move\n12,4,5,6,move\n123,7,8,9,move\n",
+     {{{1, 2, 3, 0}}, {{4, 5, 6, 0}}, {{7, 8, 9, 0}}}},
     // Lines longer than a read of the file.
     {"text with a comment longer than the reader's buffer", 0,
      "# " + std::string(200000, 'x') + "\n1 2 3 move\n", {{{1, 2, 3, 0}}}},
@@ -335,6 +344,9 @@ const ReshapeCommand kReshapeCommands[] = {
                                               "-o", "{out}"},
      "script 1\n100 -1273 13 move\n101 -1273 13 left-down\n103 -1270 17 left-up\n503 -1300 27 move\n"
      "script 2\nscript 3\n0 -1 719 right-down\n10 -1 719 right-up\n"},
+    {"move by an offset in y alone", {"move", "{in}", "--offset", "0,-7", "-o", "{out}"},
+     "script 1\n100 10 13 move\n101 10 13 left-down\n103 15 18 left-up\n503 -30 33 move\n"
+     "script 2\nscript 3\n0 1919 1072 right-down\n10 1919 1072 right-up\n"},
 };
 
 class ReshapeCommands : public ::testing::TestWithParam<ReshapeCommand> {};

@@ -69,7 +69,6 @@ public:
         }
         // Only "not at the end yet" is asked; both ends read the same input.
         friend bool operator!=(const Iterator& position, const Iterator&) { return !position.AtEnd(); }
-        friend bool operator==(const Iterator& position, const Iterator&) { return position.AtEnd(); }
 
     private:
         bool AtEnd() const { return m_input->m_next == m_input->m_end && !m_input->Refill(); }

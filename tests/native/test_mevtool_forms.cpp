@@ -171,7 +171,7 @@ TEST(LongLists, ComeBackWholeThroughReadsThatGrow) {
         ASSERT_GT(text.size(), std::size_t{1} << 20) << form.name;
         MemorySource source(Bytes(text.begin(), text.end()));
         EXPECT_EQ(MevOf(form.read(source, "in.txt")), mev) << form.name;
-        if (std::string(form.name) == "json") continue;  // read through a stream buffer of its own
+        if (std::string(form.name) == "json") continue;  // read in pieces of its own size
         // A small input never meets a buffer that allocators map afresh; a large one is
         // read in ever larger pieces, up to a bound.
         const std::vector<std::size_t>& reads = source.requestedCapacities;

@@ -23,6 +23,8 @@ FORMS = (("text", "text"), ("csv", "CSV"), ("json", "JSON"))
 # nlohmann-json's parser alone over the JSON text in memory: the floor of any JSON import.
 LIBRARY = ("json_sax_parse_in_memory", "JSON, the library alone (`sax_parse` in memory)")
 PREFIX = "forms_"
+# The goal of the JSON import as a share of the library's own speed, in runs that have one.
+JSON_LIBRARY_GOAL = "json_library_goal"
 BLOCK = re.compile(r"(<!-- summarise_forms: ([a-z-]+) -->\n)(.*?)(<!-- /summarise_forms -->)", re.S)
 
 
@@ -162,16 +164,29 @@ def verdict(run, value, met, benchmark_verdict=None):
 
 def goals_table(run, before=None):
     rows = []
+    # Runs with a goal for JSON against the library's own parse judge the JSON import by that
+    # alone; earlier runs judged it against a plain read, as text and CSV.
+    json_against_library = run.has_form(JSON_LIBRARY_GOAL)
     for direction, reference in (("export", "a plain write"), ("import", "a plain read")):
         goal_text = run.text(PREFIX + direction + "_goal")
         goal = run.form(direction + "_goal")
         for measure, key, verdict_key in (("wall", "_speed_ratio", "_goal_met"), ("CPU", "_cpu_speed_ratio", None)):
             cells = []
             for form, _ in FORMS:
+                if direction == "import" and form == "json" and json_against_library:
+                    cells.append("")
+                    continue
                 value = run.form(form + "_" + direction + key)
                 cells.append(verdict(run, value, value >= goal, verdict_key and form + "_" + direction + verdict_key))
             rows.append(["%s at least %s of %s's speed, by %s time" % (direction.capitalize(), goal_text, reference,
                                                                         measure)] + cells)
+    if json_against_library:
+        goal_text = run.text(PREFIX + JSON_LIBRARY_GOAL)
+        goal = run.form(JSON_LIBRARY_GOAL)
+        for measure, key, verdict_key in (("wall", "", "json_import_library_goal_met"), ("CPU", "_cpu", None)):
+            value = run.form("json_import_share_of_library_floor" + key)
+            rows.append(["Import at least %s of the speed of nlohmann-json's own parse of the same text, by %s time"
+                         % (goal_text, measure), "", "", verdict(run, value, value >= goal, verdict_key)])
     goal_text = run.text(PREFIX + "memory_goal")
     goal = run.form("memory_goal")
     for direction in ("import", "export"):
@@ -241,9 +256,10 @@ def main(argv=None):
         run = read_run(args.run)
         before = read_run(args.before) if args.before else None
         if not args.write and not args.check:
-            for name in TABLES:
-                if name != "forms-imports" or before is not None:
-                    print("%s:\n%s" % (name, render(run, name, before)))
+            # All of them made before any is printed, so a file that cannot give one prints none.
+            tables = ["%s:\n%s" % (name, render(run, name, before))
+                      for name in TABLES if name != "forms-imports" or before is not None]
+            print("\n".join(tables))
             return 0
         path = args.write or args.check
         try:

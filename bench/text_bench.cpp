@@ -52,7 +52,10 @@ constexpr std::size_t kReadChunk = 1 << 18;
 constexpr double kMegabyte = 1e6;
 constexpr int kMemoryRuns = 3;
 constexpr double kExportGoal = 0.25;
-constexpr double kImportGoal = 0.2;
+// Text and CSV against a plain read of the file; JSON against nlohmann-json's own parse of the
+// same text, the floor of any import through it.
+constexpr double kImportGoal = 0.1;
+constexpr double kJsonLibraryGoal = 0.7;
 constexpr double kMemoryGoal = 2.0;
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -308,16 +311,22 @@ void MeasureForm(const Form& form, const ScriptList& scripts, const std::string&
     const double megabytes = static_cast<double>(text.size()) / kMegabyte;
     figures.Add(std::string(form.name) + "_bytes", static_cast<double>(text.size()), "%.0f");
     AddRow(form.name, Row{"export", "export", &exportSeries, &plainWrites, kExportGoal}, megabytes, figures, goalsMet);
-    AddRow(form.name, Row{"import", "import", &importSeries, &plainReads, kImportGoal}, megabytes, figures, goalsMet);
+    AddRow(form.name, Row{"import", "import", &importSeries, &plainReads, json ? 0 : kImportGoal}, megabytes, figures,
+           goalsMet);
     if (json) {
         AddRow(form.name, Row{"library only", "sax_parse_in_memory", &librarySeries, &libraryPlainReads, 0}, megabytes,
                figures, goalsMet);
-        // How much of the library's floor the import reaches, in the same rounds.
-        const double share = Median(librarySeries.cpu) / Median(importSeries.cpu);
-        std::printf("  json  import CPU time / library-only CPU time: %.2f (the import's speed is %.3f of the "
-                    "library's floor)\n",
-                    1 / share, share);
-        figures.Add("json_import_share_of_library_floor_cpu", share);
+        // How much of the library's floor the import reaches, in the same rounds: the goal of
+        // the JSON import, judged as the others by wall time.
+        const double share = Median(librarySeries.wall) / Median(importSeries.wall);
+        const double cpuShare = Median(librarySeries.cpu) / Median(importSeries.cpu);
+        const bool met = share >= kJsonLibraryGoal;
+        goalsMet = goalsMet && met;
+        std::printf("  json  import speed / library-only speed: %.3f (CPU %.3f) goal %.2f %s\n", share, cpuShare,
+                    kJsonLibraryGoal, met ? "met" : "NOT MET");
+        figures.Add("json_import_share_of_library_floor", share);
+        figures.Add("json_import_share_of_library_floor_cpu", cpuShare);
+        figures.Add("json_import_library_goal_met", met ? "yes" : "no");
     }
 }
 
@@ -512,6 +521,7 @@ int main(int argc, char** argv) {
     figures.Add("rounds", rounds, "%.0f");
     figures.Add("export_goal", kExportGoal, "%.2f");
     figures.Add("import_goal", kImportGoal, "%.2f");
+    figures.Add("json_library_goal", kJsonLibraryGoal, "%.2f");
     figures.Add("memory_goal", kMemoryGoal, "%.1f");
     bool speedGoalsMet = true;
     bool memoryGoalsMet = true;

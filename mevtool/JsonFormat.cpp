@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <istream>
 #include <iterator>
-#include <streambuf>
+#include <string>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -20,195 +18,197 @@
 #include "mevtool/TextWriter.h"
 #include "mevtool/ToolError.h"
 
+// The parser takes every character through the iterator's inline code. What is done only once a
+// line or once a piece stays out of line, so the library's own reading of a character stays
+// small enough to be inlined where the parser calls it, as it is with a stream buffer.
+#if defined(_MSC_VER)
+#define MEVTOOL_OUT_OF_LINE __declspec(noinline)
+#else
+#define MEVTOOL_OUT_OF_LINE __attribute__((noinline))
+#endif
+
 namespace {
 
 // A place in the text: line and column from 1, the column counting characters.
 struct Place {
     std::uint64_t line = 1;
-    std::uint64_t column = 0;
+    std::uint64_t column = 1;
 };
 
-// Lines and columns of the bytes run through it, a newline ending a line and UTF-8
-// continuation bytes belonging to the character before them.
-class PlaceCounter {
+constexpr std::uint64_t kNone = ~std::uint64_t{0};
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// UTF-8 continuation bytes belong to the character before them.
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The text handed to the parser, read from the source in large pieces; the parser takes it a
+// character at a time through Iterator, inline. Lines are counted as the parser takes them, in
+// that one pass, so no message needs a second look at the text to find its place: the
+// library's own position is a count of bytes.
+//
+// Every string the reader accepts is one of its field or action names, so all the text before
+// the token the parser is on is ASCII, but for a byte order mark: a column is a count of bytes
+// there, and only the token itself may hold characters of several bytes.
+class JsonInput {
 public:
-    // Runs [from, to): only the last line's characters are counted one by one.
-    void Run(const char* from, const char* to) {
-        if (from == to) return;
-        const char* lastLine = to - 1;
-        while (lastLine > from && lastLine[-1] != '\n') --lastLine;
-        const auto newlines = static_cast<std::uint64_t>(std::count(from, lastLine, '\n'));
-        const char* p = lastLine;
-        if (m_lastWasNewline || newlines > 0) {
-            m_last.line += newlines + (m_lastWasNewline ? 1 : 0);
-            m_last.column = 1;
-            ++p;
+    // What nlohmann-json's iterator adapter reads through. It compares the position with the
+    // end before each character, which is where the next piece is read.
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = char;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const char*;
+        using reference = const char&;
+
+        explicit Iterator(JsonInput& input) : m_input(&input) {}
+        char operator*() const { return *m_input->m_next; }
+        Iterator& operator++() {
+            if (*m_input->m_next++ == '\n') m_input->NewLine();
+            return *this;
         }
-        for (; p < to; ++p) m_last.column += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
-        m_lastWasNewline = to[-1] == '\n';
+        // Only "not at the end yet" is asked; both ends read the same input.
+        friend bool operator!=(const Iterator& position, const Iterator&) { return !position.AtEnd(); }
+
+    private:
+        bool AtEnd() const { return m_input->m_next == m_input->m_end && !m_input->Refill(); }
+
+        JsonInput* m_input;
+    };
+
+    JsonInput(ByteSource& source, const std::string& fileName) : m_source(source), m_fileName(fileName) {}
+
+    // After each event of the parser: its token, and all before it, is behind.
+    void Mark() { m_mark = Offset(); }
+    // The '{' read last starts an event, whose place a message may need once it has ended.
+    void PinEventStart() { m_eventStart = PlaceOf(Offset() - 1); }
+    Place EventStart() const { return m_eventStart; }
+
+    // The character read last: a bracket or brace where the structure wants something else.
+    Place Last() const { return PlaceOf(Offset() - 1); }
+    // The opening quote of the string the parser is on, and the start of its bare word
+    // (number, true, false or null).
+    Place StringStart() {
+        ScanToken();
+        return m_token.quote == kNone ? Last() : PlaceOf(m_token.quote);
     }
-    // The place of the last byte run.
-    Place Last() const { return m_last; }
-    // Where the next byte would be, for an error at the end of the text.
-    Place Next() const {
-        return m_lastWasNewline ? Place{m_last.line + 1, 1} : Place{m_last.line, m_last.column + 1};
+    Place WordStart() {
+        ScanToken();
+        return m_token.wordStart == kNone ? Last() : PlaceOf(m_token.wordStart);
+    }
+
+    // The place of an error the library found: the character it read last, where its
+    // `position` (bytes read) points, or the text's end once it has read all of it. After a
+    // number it has read the next character and counts it again later; that character is the
+    // place, as it is what the parser met. `token` is the library's text of the token it is
+    // on, from which the characters of several bytes on the line are counted.
+    Place LibraryErrorPlace(std::size_t position, std::string_view token) const {
+        const std::uint64_t read = Offset();
+        const std::uint64_t at = m_ended ? read : read - 1;
+        std::uint64_t continuations = 0;
+        if (HasByteOrderMark() && token.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+            token.remove_prefix(kByteOrderMark.size());
+        }
+        for (const char c : token) continuations += IsContinuation(c);
+        // The character read again later is not in the token yet.
+        if (!m_ended && position < read && m_next > m_buffer.get() && IsContinuation(m_next[-1])) ++continuations;
+        return PlaceOf(at, continuations);
     }
 
 private:
-    Place m_last;
-    bool m_lastWasNewline = false;
-};
+    // Where the string and the bare word the parser is on began, from the bytes since the
+    // latest event: the first quote since then, and the start of the latest run of a word's
+    // characters (a byte order mark before a word without a blank is a part of it).
+    struct TokenStarts {
+        std::uint64_t mark = kNone;  // the event they are counted from
+        std::uint64_t quote = kNone;
+        std::uint64_t wordStart = kNone;
+        bool inWord = false;
+        std::uint64_t scanned = 0;  // the bytes before this have been run
 
-// Where the latest string and the latest bare word (a number, true, false, null) began,
-// as offsets in the text, from the bytes run through it.
-struct TokenStarts {
-    bool inString = false;
-    bool escaped = false;
-    bool inWord = false;
-    std::uint64_t stringStart = 0;
-    std::uint64_t wordStart = 0;
-
-    void Run(const char* from, const char* to, std::uint64_t offset) {
-        for (const char* p = from; p < to; ++p) {
-            const char c = *p;
-            if (inString) {
-                if (escaped) {
-                    escaped = false;
-                } else if (c == '\\') {
-                    escaped = true;
-                } else if (c == '"') {
-                    inString = false;
-                }
-                continue;
-            }
-            switch (c) {
-            case '"':
-                inString = true;
-                inWord = false;
-                stringStart = offset + static_cast<std::uint64_t>(p - from);
-                break;
-            case ' ': case '\t': case '\r': case '\n': case '[': case ']': case '{': case '}': case ':': case ',':
-                inWord = false;
-                break;
-            default:
-                if (!inWord) {
-                    inWord = true;
-                    wordStart = offset + static_cast<std::uint64_t>(p - from);
+        void Run(const char* from, const char* to, std::uint64_t offset) {
+            for (const char* p = from; p < to && quote == kNone; ++p) {
+                switch (*p) {
+                case '"':
+                    quote = offset + static_cast<std::uint64_t>(p - from);
+                    inWord = false;
+                    break;
+                case ' ': case '\t': case '\r': case '\n': case '[': case ']': case '{': case '}': case ':': case ',':
+                    inWord = false;
+                    break;
+                default:
+                    if (!inWord) {
+                        inWord = true;
+                        wordStart = offset + static_cast<std::uint64_t>(p - from);
+                    }
                 }
             }
+            scanned = offset + static_cast<std::uint64_t>(to - from);
         }
-    }
-};
+    };
 
-// The text handed to the parser as a stream buffer, read from the source in large pieces,
-// so the parser takes each character inline and calls back only once a piece. The
-// parser's events tell only what was read, not where, so the places of the messages are
-// worked out from the bytes, but only as far as a message needs them: the bytes since the
-// latest event that ended cleanly (a string, key or bracket), and once a piece, before it
-// is read over, its lines and whatever still open began in it.
-class JsonInput : public std::streambuf {
-public:
-    JsonInput(ByteSource& source, const std::string& fileName) : m_source(source), m_fileName(fileName) {
-        setg(m_buffer.get(), m_buffer.get(), m_buffer.get());
+    std::uint64_t Offset() const { return m_base + static_cast<std::uint64_t>(m_next - m_buffer.get()); }
+    bool HasByteOrderMark() const { return m_head == kByteOrderMark; }
+
+    MEVTOOL_OUT_OF_LINE void NewLine() {
+        ++m_lines;
+        m_previousLineStart = m_lineStart;
+        m_lineStart = Offset();
     }
 
-    bool Ended() const { return m_ended; }
-
-    // After an event that ended cleanly: no string or word is open.
-    void MarkClean() { m_clean = gptr(); }
-    // The '{' read last starts an event; its place is kept until the next.
-    void PinEventStart() {
-        m_eventStart = Offset(gptr()) - 1;
-        m_eventStartPlace.reset();
+    // Runs the token starts over the bytes since the mark that the buffer holds and they have
+    // not seen; the pieces read over before were run as they went.
+    void ScanToken() {
+        if (m_token.mark != m_mark) m_token = TokenStarts{m_mark, kNone, kNone, false, m_mark};
+        const std::uint64_t from = std::max(m_token.scanned, m_base);
+        const char* const buffer = m_buffer.get();
+        m_token.Run(buffer + (from - m_base), m_next, from);
     }
 
-    // The character read last, where a bracket, brace or the parser's error points.
-    Place Last() const {
-        if (gptr() == eback()) return m_counted.Last();
-        PlaceCounter counter = m_counted;
-        counter.Run(eback(), gptr());
-        return counter.Last();
-    }
-    // Where the next character would be, for an error at the end of the text.
-    Place Next() const {
-        PlaceCounter counter = m_counted;
-        counter.Run(eback(), gptr());
-        return counter.Next();
-    }
-    Place StringStart() const {
-        const TokenStarts starts = StartsNow();
-        return starts.stringStart < m_base ? *m_stringStartPlace : PlaceOf(starts.stringStart);
-    }
-    Place WordStart() const {
-        const TokenStarts starts = StartsNow();
-        return starts.wordStart < m_base ? *m_wordStartPlace : PlaceOf(starts.wordStart);
-    }
-    Place EventStart() const { return m_eventStart < m_base ? *m_eventStartPlace : PlaceOf(m_eventStart); }
-
-protected:
-    int_type underflow() override { return Refill() ? traits_type::to_int_type(*gptr()) : traits_type::eof(); }
-
-private:
-    std::uint64_t Offset(const char* p) const { return m_base + static_cast<std::uint64_t>(p - eback()); }
-
-    // The string and word state at the current position.
-    TokenStarts StartsNow() const {
-        TokenStarts starts = m_startsAtBuffer;
-        const char* from = eback();
-        if (m_clean != nullptr) {
-            starts = TokenStarts{};
-            from = m_clean;
-        }
-        starts.Run(from, gptr(), Offset(from));
-        return starts;
-    }
-    // A place in the piece held now.
-    Place PlaceOf(std::uint64_t offset) const {
-        PlaceCounter counter = m_counted;
-        counter.Run(eback(), eback() + (offset - m_base) + 1);
-        return counter.Last();
+    // The place of the byte at `offset`, on the line the parser is on or the one before it (a
+    // number is over only at the character after it, which may end its line). `continuations`
+    // is how many continuation bytes the line holds up to the byte, a byte order mark's aside.
+    Place PlaceOf(std::uint64_t offset, std::uint64_t continuations = 0) const {
+        const bool before = offset < m_lineStart;
+        const std::uint64_t lineStart = before ? m_previousLineStart : m_lineStart;
+        std::uint64_t bytes = offset - lineStart + 1;
+        if (lineStart == 0 && HasByteOrderMark()) continuations += std::min<std::uint64_t>(offset, 2);
+        // A line that starts with continuation bytes has them counted with no character yet.
+        return Place{m_lines + (before ? 0 : 1), bytes > continuations ? bytes - continuations : 1};
     }
 
-    bool Refill() {
+    // Reads the next piece; false at the end of the text.
+    MEVTOOL_OUT_OF_LINE bool Refill() {
         if (m_ended) return false;
-        char* const start = m_buffer.get();
-        if (egptr() != start) {
-            // Before the piece is read over: the places of the starts that lie in it and
-            // may still be asked for, then its lines.
-            m_startsAtBuffer = StartsNow();
-            const auto keep = [&](std::uint64_t offset, bool open, std::optional<Place>& place) {
-                if (open && offset >= m_base) place = PlaceOf(offset);
-            };
-            keep(m_startsAtBuffer.stringStart, m_startsAtBuffer.inString, m_stringStartPlace);
-            keep(m_startsAtBuffer.wordStart, m_startsAtBuffer.inWord, m_wordStartPlace);
-            keep(m_eventStart, m_eventStart != kNoEvent, m_eventStartPlace);
-            m_counted.Run(start, egptr());
-            m_base += static_cast<std::uint64_t>(egptr() - start);
-        }
-        m_clean = nullptr;
+        // Before the piece is read over: the token starts in it, as far as they go.
+        ScanToken();
+        m_base += static_cast<std::uint64_t>(m_end - m_buffer.get());
         std::size_t got = 0;
         if (!m_source.Read(reinterpret_cast<std::uint8_t*>(m_buffer.get()), kChunk, got)) {
             throw ToolError("cannot read " + m_fileName);
         }
-        setg(start, start, start + got);
+        m_next = m_buffer.get();
+        m_end = m_next + got;
+        for (const char* p = m_next; p < m_end && m_head.size() < kByteOrderMark.size(); ++p) m_head += *p;
         if (got == 0) m_ended = true;
         return got > 0;
     }
 
     static constexpr std::size_t kChunk = 1 << 16;
-    static constexpr std::uint64_t kNoEvent = ~std::uint64_t{0};
     ByteSource& m_source;
     const std::string& m_fileName;
     std::unique_ptr<char[]> m_buffer{new char[kChunk]};
+    const char* m_next = m_buffer.get();  // the next byte for the parser, in the piece held now
+    const char* m_end = m_buffer.get();
+    std::uint64_t m_base = 0;  // the offset of the piece held now
     bool m_ended = false;
-    std::uint64_t m_base = 0;           // the offset of the piece held now
-    PlaceCounter m_counted;             // the lines of the pieces before it
-    TokenStarts m_startsAtBuffer;       // the string and word state where it begins
-    const char* m_clean = nullptr;      // where the latest clean event left it, in this piece
-    std::optional<Place> m_stringStartPlace;
-    std::optional<Place> m_wordStartPlace;
-    std::uint64_t m_eventStart = kNoEvent;
-    std::optional<Place> m_eventStartPlace;
+    std::string m_head;  // the text's first bytes, for its byte order mark
+    std::uint64_t m_lines = 0;  // the line ends the parser has read
+    std::uint64_t m_lineStart = 0;
+    std::uint64_t m_previousLineStart = 0;
+    std::uint64_t m_mark = 0;
+    TokenStarts m_token;
+    Place m_eventStart;
 };
 
 enum class EventField { Time, X, Y, Action, Count };
@@ -237,7 +237,7 @@ public:
             const std::optional<std::int32_t> action = ActionFromName(text);
             if (!action) Fail(m_input.StringStart(), ExpectedForField());
             Store(*action);
-            m_input.MarkClean();
+            m_input.Mark();
             return true;
         }
         if (m_depth == 3) Fail(m_input.StringStart(), ExpectedForField());
@@ -249,14 +249,14 @@ public:
         if (m_depth == 0 || m_depth == 1) {
             if (m_depth == 1) StartScript(m_scripts);
             ++m_depth;
-            m_input.MarkClean();
+            m_input.Mark();
             return true;
         }
         return Value(m_input.Last());
     }
     bool end_array() override {
         --m_depth;
-        m_input.MarkClean();
+        m_input.Mark();
         return true;
     }
     bool start_object(std::size_t) override {
@@ -264,7 +264,7 @@ public:
         m_input.PinEventStart();
         m_seen = 0;
         ++m_depth;
-        m_input.MarkClean();
+        m_input.Mark();
         return true;
     }
     bool key(string_t& name) override {
@@ -275,7 +275,7 @@ public:
         }
         if (m_seen & (1u << index)) Fail(m_input.StringStart(), "expected each field once; \"" + name + "\" is there twice");
         m_field = static_cast<EventField>(index);
-        m_input.MarkClean();
+        m_input.Mark();
         return true;
     }
     bool end_object() override {
@@ -286,15 +286,16 @@ public:
         }
         m_scripts.back().push_back(m_event);
         --m_depth;
-        m_input.MarkClean();
+        m_input.Mark();
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
-        // nlohmann's text names its own place first; ours counts characters, not bytes.
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) override {
+        // The library's text starts with its own place, whose column counts bytes; the place
+        // before it here counts characters.
         std::string text = error.what();
         const std::size_t colon = text.find(": ", text.find("column"));
         if (colon != std::string::npos) text.erase(0, colon + 2);
-        Fail(m_input.Ended() ? m_input.Next() : m_input.Last(), text);
+        Fail(m_input.LibraryErrorPlace(position, token), text);
     }
 
 private:
@@ -330,6 +331,7 @@ private:
             Fail(m_input.WordStart(), ExpectedForField());
         }
         Store(static_cast<std::int32_t>(value));
+        m_input.Mark();
         return true;
     }
     void Store(std::int32_t value) {
@@ -395,7 +397,6 @@ ScriptList ReadJsonForm(ByteSource& source, const std::string& fileName) {
     ScriptList scripts;
     JsonInput input(source, fileName);
     ScriptsBuilder builder(input, fileName, scripts);
-    std::istream stream(&input);
-    nlohmann::json::sax_parse(stream, &builder);
+    nlohmann::json::sax_parse(JsonInput::Iterator(input), JsonInput::Iterator(input), &builder);
     return scripts;
 }

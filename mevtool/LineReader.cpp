@@ -13,13 +13,13 @@ constexpr std::size_t kChunk = 1 << 15;
 // and larger reads then save calls into the system.
 constexpr std::size_t kFirstCapacity = 2 * kChunk;
 constexpr std::size_t kLargestCapacity = 8 * kChunk;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 }  // namespace
 
 LineReader::LineReader(ByteSource& source, std::string fileName)
     : m_source(source), m_fileName(std::move(fileName)) {}
 
-bool LineReader::Refill() {
-    if (m_ended) return false;
+void LineReader::Refill() {
     // Only the unfinished line moves to the front, so the buffer holds at most a line and
     // a chunk; a line longer than the room left doubles it.
     const std::size_t kept = m_end - m_pos;
@@ -31,13 +31,14 @@ bool LineReader::Refill() {
     }
     if (capacity - kept < kChunk) capacity = std::max(capacity, 2 * (kept + kChunk));
     if (capacity != m_capacity) {
-        std::unique_ptr<char[]> larger(new char[capacity]);
+        std::unique_ptr<char[]> larger(new char[capacity + 1]);
         if (kept > 0) std::memcpy(larger.get(), m_buffer.get() + m_pos, kept);
         m_buffer = std::move(larger);
         m_capacity = capacity;
     } else if (kept > 0 && m_pos > 0) {
         std::memmove(m_buffer.get(), m_buffer.get() + m_pos, kept);
     }
+    m_searched -= m_pos;
     m_pos = 0;
     m_end = kept;
     std::size_t got = 0;
@@ -48,42 +49,47 @@ bool LineReader::Refill() {
     m_end += got;
     m_lastReadFilled = got == room;
     if (got == 0) m_ended = true;
-    return got > 0;
 }
 
-bool LineReader::Next(std::string_view& line) {
-    const char* data = m_buffer.get();
-    std::size_t searchFrom = m_pos;
+bool LineReader::NextLines(const char*& begin, const char*& end) {
     for (;;) {
-        const void* newline =
-            m_end > searchFrom ? std::memchr(data + searchFrom, '\n', m_end - searchFrom) : nullptr;
-        if (newline != nullptr) {
-            const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(newline) - data);
-            line = std::string_view(data + m_pos, end - m_pos);
-            m_pos = end + 1;
+        // The last line's end among the bytes not yet looked at, from the back: only the
+        // cut line after it is looked at again, once the next read has added to it.
+        const std::size_t from = std::max(m_searched, m_pos);
+        std::size_t linesEnd = m_end;
+        while (linesEnd > from && m_buffer[linesEnd - 1] != '\n') --linesEnd;
+        m_searched = m_end;
+        if (linesEnd > from) {
+            begin = m_buffer.get() + m_pos;
+            end = m_buffer.get() + linesEnd;
+            m_pos = linesEnd;
             break;
         }
-        const std::size_t scanned = m_end - m_pos;
-        if (!Refill()) {
+        if (m_ended) {
             if (m_pos == m_end) return false;
-            // The last line may lack its end.
-            data = m_buffer.get();
-            line = std::string_view(data + m_pos, m_end - m_pos);
+            // The last line lacks its end.
+            m_buffer[m_end] = '\n';
+            begin = m_buffer.get() + m_pos;
+            end = m_buffer.get() + m_end + 1;
             m_pos = m_end;
             break;
         }
-        data = m_buffer.get();
-        searchFrom = m_pos + scanned;
+        Refill();
     }
-    ++m_lineNumber;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (m_lineNumber == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+    if (m_atStart) {
+        m_atStart = false;
+        // A line of the run ends with '\n', which the mark does not hold, so this stops there.
+        const char* mark = kByteOrderMark;
+        const char* p = begin;
+        while (*mark != '\0' && *p == *mark) ++p, ++mark;
+        if (*mark == '\0') begin = p;
+    }
     return true;
 }
 
-std::uint64_t ColumnOf(std::string_view line, const char* at) {
+std::uint64_t ColumnOf(const char* lineStart, const char* at) {
     std::uint64_t column = 1;
-    for (const char* p = line.data(); p < at && p < line.data() + line.size(); ++p) {
+    for (const char* p = lineStart; p < at; ++p) {
         // UTF-8 continuation bytes belong to the character before them.
         if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++column;
     }
@@ -95,6 +101,6 @@ std::string PlaceMessage(const std::string& fileName, std::uint64_t line, std::u
     return fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + text;
 }
 
-void LineReader::Fail(std::string_view line, const char* at, const std::string& expected) const {
-    throw ToolError(PlaceMessage(m_fileName, m_lineNumber, ColumnOf(line, at), expected));
+void LineReader::Fail(std::uint64_t line, const char* lineStart, const char* at, const std::string& expected) const {
+    throw ToolError(PlaceMessage(m_fileName, line, ColumnOf(lineStart, at), expected));
 }

@@ -1,49 +1,45 @@
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string_view>
-#include <vector>
 
+#include "mevtool/ActionNames.h"
 #include "model/MouseEvent.h"
 
-class LineReader;
 class TextWriter;
 
-// Whole numbers of the text forms, read with std::from_chars: the whole field must be the
-// number, in decimal, with an optional '-' and no '+'.
-std::optional<std::int32_t> ParseInt32(std::string_view field);
+// The fields of the text and CSV forms, read straight from a line reader's run of whole
+// lines. Whole numbers are read with std::from_chars: in decimal, with an optional '-' and
+// no '+'. Each function reads from `p`, before `limit`, and returns where the value ends,
+// or nullptr when none starts at `p`; what follows is the caller's to check.
+
+inline const char* TakeInt32(const char* p, const char* limit, std::int32_t& value) {
+    const auto [next, error] = std::from_chars(p, limit, value);
+    return error == std::errc() ? next : nullptr;
+}
+
 // A script number: 1 or more.
-std::optional<std::uint64_t> ParseScriptNumber(std::string_view field);
-// An action: one of the five names or any 32-bit value as its number.
-std::optional<std::int32_t> ParseAction(std::string_view field);
+inline const char* TakeScriptNumber(const char* p, const char* limit, std::uint64_t& value) {
+    const auto [next, error] = std::from_chars(p, limit, value);
+    return error == std::errc() && value != 0 ? next : nullptr;
+}
 
-// One field of a line as a form splits it: its text without separators, quotes or
-// blanks, and where it begins, for messages.
-struct LineField {
-    std::string_view text;
-    const char* start = nullptr;
-};
+// An action: one of the five names, or any 32-bit value as its number. A name never starts
+// like a number, so each is tried one way only.
+inline const char* TakeAction(const char* p, const char* limit, std::int32_t& value) {
+    if (p < limit && (*p == '-' || (*p >= '0' && *p <= '9'))) return TakeInt32(p, limit, value);
+    std::size_t length = 0;
+    const std::optional<std::int32_t> named = ActionNamedAt(p, limit, length);
+    if (!named) return nullptr;
+    value = *named;
+    return p + length;
+}
 
-// The four fields of an event, in their order in every line form.
+// The four fields of an event, in their order in every line form, and what each expects,
+// for messages.
 constexpr std::size_t kEventFieldCount = 4;
-
-// Reads time, x, y and action from `fields`, the first `present` of the four that the
-// line has. The first field that is not its value fails through `reader` at its start,
-// saying what was expected; a missing one fails at the end of the line, saying `missing`
-// when given and what that field expects otherwise.
-MouseEvent ReadEventFields(const LineReader& reader, std::string_view line, const LineField* fields,
-                           std::size_t present, const char* missing = nullptr);
-
-// The lines at the start of `text` that have the one shape the forms write: `prefix`, then
-// time, x, y and action, each number or name directly followed by `separator` but the
-// last, which ends the line with "\n" or "\r\n". Appends their events to `events` and
-// returns how many lines there were, `length` their bytes; stops at the first line of
-// another shape, or not ended within `text`, for ReadEventFields to read it or say what is
-// wrong. Takes no line that ReadEventFields would read otherwise.
-std::size_t ReadWrittenEvents(std::string_view text, std::string_view prefix, char separator,
-                              std::vector<MouseEvent>& events, std::size_t& length);
+extern const char* const kExpectedEventField[kEventFieldCount];
 
 // Writes an event's four fields as every line form writes them, each after the separator but
 // the first, the action by its name where it has one; the line's end is the caller's.

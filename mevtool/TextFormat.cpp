@@ -1,6 +1,7 @@
 #include "mevtool/TextFormat.h"
 
-#include <optional>
+#include <cstring>
+#include <string_view>
 
 #include "mevtool/LineReader.h"
 #include "mevtool/NumberFields.h"
@@ -23,25 +24,34 @@ bool WriteTextForm(const std::vector<NumberedScript>& scripts, ByteSink& sink) {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool EndsWord(const char* p) { return IsBlank(*p) || AtLineEnd(p); }
 
-// The words of one line, each with its place for messages.
-class Words {
-public:
-    explicit Words(std::string_view line) : m_line(line), m_pos(line.data()) {}
-    // The next word, empty at the end of the line; `start` is where it begins.
-    std::string_view Next(const char*& start) {
-        const char* end = m_line.data() + m_line.size();
-        while (m_pos < end && IsBlank(*m_pos)) ++m_pos;
-        start = m_pos;
-        while (m_pos < end && !IsBlank(*m_pos)) ++m_pos;
-        return std::string_view(start, static_cast<std::size_t>(m_pos - start));
+// The word "script" at `p`.
+bool IsScriptWord(const char* p) {
+    // Compared one by one, so a shorter line stops it at its end.
+    for (const char c : std::string_view("script")) {
+        if (*p++ != c) return false;
     }
+    return EndsWord(p);
+}
 
-private:
-    std::string_view m_line;
-    const char* m_pos;
-};
+// Reads the field `index` of an event at `word`, its value where it starts, and returns where
+// the next may start: past the blank after it, or at the line's end. Blanks before it are
+// looked for only when no value starts at `word`, as the writer puts one blank between fields.
+template <typename Take>
+const char* ReadField(const LineReader& reader, std::uint64_t line, const char* lineStart, const char* word,
+                      const char* end, std::size_t index, std::int32_t& value, Take take) {
+    const char* next = take(word, end, value);
+    if (next == nullptr && IsBlank(*word)) {
+        word = SkipBlanks(word);
+        next = take(word, end, value);
+    }
+    // Not its value, or the line's end where the field is missing.
+    if (next == nullptr) reader.Fail(line, lineStart, word, kExpectedEventField[index]);
+    if (IsBlank(*next)) return next + 1;
+    if (!AtLineEnd(next)) reader.Fail(line, lineStart, word, kExpectedEventField[index]);
+    return next;
+}
 
 }  // namespace
 
@@ -49,53 +59,63 @@ ScriptList ReadTextForm(ByteSource& source, const std::string& fileName) {
     LineReader reader(source, fileName);
     ScriptList scripts;
     std::uint64_t lastNumber = 0;
-    std::string_view line;
-    for (;;) {
-        // Lines as the writer above writes them go the short way; any other line, and the
-        // line a read has cut, goes through the checks below.
-        if (!scripts.empty()) {
-            std::size_t length = 0;
-            if (const std::size_t lines = ReadWrittenEvents(reader.Unread(), {}, ' ', scripts.back(), length)) {
-                reader.TakeLines(length, lines);
-                continue;
+    std::uint64_t line = 0;
+    MouseScript* events = nullptr;  // the script being read
+    const char* p = nullptr;
+    const char* end = nullptr;
+    while (reader.NextLines(p, end)) {
+        while (p < end) {
+            const char* const lineStart = p;
+            ++line;
+            const char* word = p;
+            // Nearly every line is an event's, starting with its time; the others are told
+            // apart here, and an event's line indented by blanks is read as any other.
+            if (*word != '-' && (*word < '0' || *word > '9')) {
+                word = SkipBlanks(word);
+                if (AtLineEnd(word)) {
+                    p = PastLineEnd(word);
+                    continue;
+                }
+                if (*word == '#') {
+                    p = static_cast<const char*>(std::memchr(word, '\n', static_cast<std::size_t>(end - word))) + 1;
+                    continue;
+                }
+                if (IsScriptWord(word)) {
+                    word = SkipBlanks(word + 6);
+                    std::uint64_t number = 0;
+                    const char* next = TakeScriptNumber(word, end, number);
+                    if (next == nullptr || !EndsWord(next) || number <= lastNumber) {
+                        reader.Fail(line, lineStart, word,
+                                    lastNumber == 0 ? "expected a script number, a whole number from 1"
+                                                    : "expected a script number above " + std::to_string(lastNumber));
+                    }
+                    word = SkipBlanks(next);
+                    if (!AtLineEnd(word)) reader.Fail(line, lineStart, word, "expected the end of the line");
+                    lastNumber = number;
+                    StartScript(scripts);
+                    events = &scripts.back();
+                    p = PastLineEnd(word);
+                    continue;
+                }
             }
-        }
-        if (!reader.Next(line)) break;
-        Words words(line);
-        const char* start = nullptr;
-        const std::string_view first = words.Next(start);
-        if (first.empty() || first.front() == '#') continue;
 
-        if (first == "script") {
-            const std::string_view numberWord = words.Next(start);
-            const std::optional<std::uint64_t> number = ParseScriptNumber(numberWord);
-            if (!number || *number <= lastNumber) {
-                reader.Fail(line, start,
-                            lastNumber == 0 ? "expected a script number, a whole number from 1"
-                                            : "expected a script number above " + std::to_string(lastNumber));
+            if (events == nullptr) {
+                // Events before any script line make a first script, so a few typed lines do.
+                StartScript(scripts);
+                events = &scripts.back();
+                lastNumber = 1;
             }
-            if (!words.Next(start).empty()) reader.Fail(line, start, "expected the end of the line");
-            lastNumber = *number;
-            StartScript(scripts);
-            continue;
+            // Each field in turn: the first that is not its value, or is missing, is the one
+            // the message names.
+            MouseEvent event;
+            word = ReadField(reader, line, lineStart, word, end, 0, event.time, TakeInt32);
+            word = ReadField(reader, line, lineStart, word, end, 1, event.x, TakeInt32);
+            word = ReadField(reader, line, lineStart, word, end, 2, event.y, TakeInt32);
+            word = SkipBlanks(ReadField(reader, line, lineStart, word, end, 3, event.action, TakeAction));
+            if (!AtLineEnd(word)) reader.Fail(line, lineStart, word, "expected the end of the line");
+            events->push_back(event);
+            p = PastLineEnd(word);
         }
-
-        if (scripts.empty()) {
-            // Events before any script line make a first script, so a few typed lines do.
-            StartScript(scripts);
-            lastNumber = 1;
-        }
-        LineField fields[kEventFieldCount];
-        fields[0] = LineField{first, start};
-        std::size_t present = 1;
-        while (present < kEventFieldCount) {
-            const std::string_view word = words.Next(start);
-            if (word.empty()) break;
-            fields[present++] = LineField{word, start};
-        }
-        const MouseEvent event = ReadEventFields(reader, line, fields, present);
-        if (!words.Next(start).empty()) reader.Fail(line, start, "expected the end of the line");
-        scripts.back().push_back(event);
     }
     return scripts;
 }

@@ -120,6 +120,32 @@ GOALS_TABLE = """| Goal | text | CSV | JSON |
 | Peak memory of `mevtool export` at most 2.0 times the `.mev` file | met (2.000) | met (1.500) | met (1.000) |
 """
 
+# A run whose goals are those of the import with one reader per form: text and CSV at 0.10 of a
+# plain read, JSON at 0.70 of the library's own parse and no longer against a plain read; a share
+# at its goal that the benchmark judged unrounded ("no"), and one just under it.
+RUN_LIBRARY_GOAL = (RUN.replace("forms_import_goal\t0.20\n", "forms_import_goal\t0.10\nforms_json_library_goal\t0.70\n")
+                    .replace("forms_text_import_speed_ratio\t0.200", "forms_text_import_speed_ratio\t0.100")
+                    .replace("forms_text_import_cpu_speed_ratio\t0.201", "forms_text_import_cpu_speed_ratio\t0.0994")
+                    .replace("forms_csv_import_speed_ratio\t0.2104", "forms_csv_import_speed_ratio\t0.1504")
+                    .replace("forms_csv_import_cpu_speed_ratio\t0.199", "forms_csv_import_cpu_speed_ratio\t0.151")
+                    .replace("forms_json_import_goal_met\tno\n", "")
+                    .replace("forms_json_import_share_of_library_floor_cpu\t0.836\n",
+                             "forms_json_import_share_of_library_floor\t0.700\n"
+                             "forms_json_import_share_of_library_floor_cpu\t0.6994\n"
+                             "forms_json_import_library_goal_met\tno\n"))
+
+GOALS_TABLE_LIBRARY_GOAL = """| Goal | text | CSV | JSON |
+|---|---|---|---|
+| Export at least 0.25 of a plain write's speed, by wall time | met (0.250) | met (0.333) | not met (0.200) |
+| Export at least 0.25 of a plain write's speed, by CPU time | not met (0.249) | met (0.500) | met (0.300) |
+| Import at least 0.10 of a plain read's speed, by wall time | met (0.100), but not met by the benchmark's unrounded ratio | met (0.150) |  |
+| Import at least 0.10 of a plain read's speed, by CPU time | not met (0.099) | met (0.151) |  |
+| Import at least 0.70 of the speed of nlohmann-json's own parse of the same text, by wall time |  |  | met (0.700), but not met by the benchmark's unrounded ratio |
+| Import at least 0.70 of the speed of nlohmann-json's own parse of the same text, by CPU time |  |  | not met (0.699) |
+| Peak memory of `mevtool import` at most 2.0 times the `.mev` file | met (1.030) | not met (2.001) | met (0.999) |
+| Peak memory of `mevtool export` at most 2.0 times the `.mev` file | met (2.000) | met (1.500) | met (1.000) |
+"""
+
 # An earlier run on another day, from before the library's floor was measured.
 BEFORE = "\n".join(line for line in RUN.splitlines() if "sax_parse" not in line and not line.startswith("run_started"))
 BEFORE = (BEFORE.replace("forms_text_import_cpu_ms\t12.345", "forms_text_import_cpu_ms\t177.533")
@@ -173,6 +199,12 @@ class FormsTablesTest(unittest.TestCase):
             with self.subTest(table=name):
                 self.assertEqual(summarise_forms.render(run, name, before), expected)
 
+    def test_a_run_with_a_goal_against_the_library_judges_json_by_it_alone(self):
+        run = summarise_forms.read_run(self.write("native-library-goal.tsv", RUN_LIBRARY_GOAL))
+        self.assertEqual(summarise_forms.render(run, "forms-goals"), GOALS_TABLE_LIBRARY_GOAL)
+        self.assertEqual(summarise_forms.render(run, "forms"), FORMS_TABLE.replace("| 0.200, 0.201 |", "| 0.100, 0.099 |")
+                         .replace("| 0.210, 0.199 |", "| 0.150, 0.151 |"))
+
     def test_two_runs_of_one_day_are_named_by_their_time_alone(self):
         same_day = self.write("native-same-day.tsv", BEFORE.replace("2025-12-31 23:59:59", "2026-01-02 06:24:31"))
         table = summarise_forms.render(summarise_forms.read_run(self.run_path), "forms-imports",
@@ -204,6 +236,9 @@ class RefusedRunFileTest(unittest.TestCase):
              "has no figure forms_csv_import_cpu_speed_ratio"),
             ("missing-library.tsv", RUN.replace("forms_json_sax_parse_in_memory_speed_ratio\t0.041\n", ""),
              "has no figure forms_json_sax_parse_in_memory_speed_ratio"),
+            ("missing-library-share.tsv",
+             RUN_LIBRARY_GOAL.replace("forms_json_import_share_of_library_floor\t0.700\n", ""),
+             "has no figure forms_json_import_share_of_library_floor"),
             ("no-start.tsv", RUN.replace("run_started_utc\t2026-01-02 07:05:09\n", ""), "has no figure run_started_utc"),
             ("not-a-number.tsv", RUN.replace("forms_text_bytes\t1234567", "forms_text_bytes\t?"),
              "figure forms_text_bytes is '?', not a number"),

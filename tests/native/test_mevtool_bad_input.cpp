@@ -41,6 +41,13 @@ const std::string kOneScriptMev = AsText(LittleEndianWords({1, 1, 0, 1, 2, 0}));
 const std::string kReshapeMev = AsText(LittleEndianWords({2, 2, 1847483647, 0x7FFFFFFFu, 0, 0, 0x7FFFFFFFu, 0x7FFFFFFFu,
                                                           0, 0, 1, 0, 0, 0, 0}));
 
+// `count` characters of two bytes each in UTF-8.
+std::string TwoByteCharacters(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "\xC3\xA4";
+    return text;
+}
+
 // The arguments that import the input, read as `form`, to the output.
 std::vector<std::string> ImportAs(const char* form) { return {"import", "{in}", "--format", form, "-o", "{out}"}; }
 
@@ -60,6 +67,24 @@ const BadInput kBadInputs[] = {
      {"import", "{in}", "--format", "text", "-o", "{out}"}, "{in}:3:12: expected the end of the line\n"},
     {"text: script numbers that do not increase", "in.txt", "script 2\nscript 2\n", ImportAs("text"),
      "{in}:2:8: expected a script number above 2\n"},
+    // A number out of range is refused wherever it stands, after lines in the written shape too,
+    // never read as the previous line's value.
+    {"text: x past the range after a written line", "in.txt", "script 1\n1 2 3 move\n5 3000000000 20 move\n",
+     ImportAs("text"), "{in}:3:3: expected x, a whole number from -2147483648 to 2147483647\n"},
+    {"text: an action number past the range after a written line", "in.txt", "1 2 3 move\n4 5 6 4294967296\n",
+     ImportAs("text"),
+     "{in}:2:7: expected an action: move, left-down, left-up, right-down, right-up or a whole number from "
+     "-2147483648 to 2147483647\n"},
+    {"text: a script number past 64 bits", "in.txt", "script 99999999999999999999\n", ImportAs("text"),
+     "{in}:1:8: expected a script number, a whole number from 1\n"},
+    // CRLF line ends: the message names the line by its number, the "\r" no line of its own.
+    {"text: CRLF line ends, a bad action on the third line", "in.txt", "script 1\r\n1 2 3 move\r\n4 5 6 jump\r\n",
+     ImportAs("text"),
+     "{in}:3:7: expected an action: move, left-down, left-up, right-down, right-up or a whole number from "
+     "-2147483648 to 2147483647\n"},
+    {"text: a CR without LF ends no line", "in.txt", "1 2 3 move\r4 5 6 move\n", ImportAs("text"),
+     "{in}:1:7: expected an action: move, left-down, left-up, right-down, right-up or a whole number from "
+     "-2147483648 to 2147483647\n"},
     {"csv: a wrong header", "in.csv", "script;time;x;y;action\n1;0;0;0;move\n", ImportAs("csv"),
      "{in}:1:1: expected the header row script,time,x,y,action\n"},
     {"csv: an empty file", "in.csv", "", ImportAs("csv"),
@@ -76,6 +101,25 @@ const BadInput kBadInputs[] = {
      "{in}:3:1: expected a script number, a whole number from 1\n"},
     {"csv: an unclosed quote", "in.csv", "script,time,x,y,action\n1,\"0,0,0,move\n", ImportAs("csv"),
      "{in}:2:14: expected a closing quote\n"},
+    {"csv: y past the range after a written row", "in.csv",
+     "script,time,x,y,action\n1,1,2,3,move\n1,4,5,2147483648,move\n", ImportAs("csv"),
+     "{in}:3:7: expected y, a whole number from -2147483648 to 2147483647\n"},
+    {"csv: a time below the range after a written row", "in.csv",
+     "script,time,x,y,action\n1,1,2,3,move\n1,-2147483649,5,6,move\n", ImportAs("csv"),
+     "{in}:3:3: expected a time in ms, a whole number from -2147483648 to 2147483647\n"},
+    {"csv: a script number past 64 bits", "in.csv", "script,time,x,y,action\n18446744073709551616,1,2,3,move\n",
+     ImportAs("csv"), "{in}:2:1: expected a script number, a whole number from 1\n"},
+    // A row that cannot be split is named for that, before any wrong value in it.
+    {"csv: a sixth field after a wrong time and a wrong script number", "in.csv",
+     "script,time,x,y,action\n0,x,2,3,move,6\n", ImportAs("csv"),
+     "{in}:2:14: expected the end of the row after the five fields script,time,x,y,action\n"},
+    {"csv: an unclosed quote after a wrong time", "in.csv", "script,time,x,y,action\n1,x,\"2,3,move\n", ImportAs("csv"),
+     "{in}:2:14: expected a closing quote\n"},
+    {"csv: a wrong time before missing fields", "in.csv", "script,time,x,y,action\n1,x,2\n", ImportAs("csv"),
+     "{in}:2:3: expected a time in ms, a whole number from -2147483648 to 2147483647\n"},
+    {"csv: CRLF line ends, a short row on the third line", "in.csv",
+     "script,time,x,y,action\r\n1,0,0,0,move\r\n1,0,5,6\r\n", ImportAs("csv"),
+     "{in}:3:8: expected five fields: script,time,x,y,action\n"},
     {"json: not a list", "in.json", "{\"time\": 0}", ImportAs("json"),
      "{in}:1:1: expected a list of scripts: [ ... ]\n"},
     {"json: a missing field", "in.json", "[\n  [\n    {\"time\": 0, \"x\": 1, \"action\": \"move\"}\n  ]\n]\n",
@@ -92,6 +136,25 @@ const BadInput kBadInputs[] = {
      "'\"\xC3\xA4\xC3\xA4'\n"},
     {"json: the text ends early", "in.json", "[[\n", ImportAs("json"),
      "{in}:2:1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal\n"},
+    {"json: CRLF line ends, a fraction on the third line", "in.json", "[\r\n  [\r\n    {\"time\": 0.5}\r\n  ]\r\n]\r\n",
+     ImportAs("json"), "{in}:3:14: expected a whole number from -2147483648 to 2147483647 for \"time\"\n"},
+    {"json: a byte order mark, one character of the first line", "in.json", "\xEF\xBB\xBF[[{\"time\": 0.5}]]",
+     ImportAs("json"), "{in}:1:13: expected a whole number from -2147483648 to 2147483647 for \"time\"\n"},
+    {"json: a byte order mark and the error on the next line", "in.json", "\xEF\xBB\xBF\n  [[{\"time\": 1, \"x\": 2}]]",
+     ImportAs("json"), "{in}:2:5: expected the field \"y\" in this event\n"},
+    {"json: an unclosed string on the second line, its columns counting characters", "in.json",
+     "[\n  [], \"\xC3\xA4\xC3\xA4", ImportAs("json"),
+     "{in}:2:10: syntax error while parsing value - invalid string: missing closing quote; last read: "
+     "'\"\xC3\xA4\xC3\xA4'\n"},
+    {"json: a line end inside a string, placed on its own line", "in.json", "[[\"ab\ncd\"]]", ImportAs("json"),
+     "{in}:1:6: syntax error while parsing value - invalid string: control character U+000A (LF) must be escaped "
+     "to \\u000A or \\n; last read: '\"ab<U+000A>'\n"},
+    {"json: a number where a comma is expected, placed after it", "in.json", "[[{\"time\": 1\n2}]]", ImportAs("json"),
+     "{in}:2:2: syntax error while parsing object - unexpected number literal; expected '}'\n"},
+    {"json: an action name with a character of two bytes", "in.json",
+     "[[{\"time\": 0, \"x\": 1, \"y\": 2, \"action\": \"m\xC3\xB6ve\"}]]", ImportAs("json"),
+     "{in}:1:41: expected an action: \"move\", \"left-down\", \"left-up\", \"right-down\", \"right-up\" or a whole "
+     "number from -2147483648 to 2147483647\n"},
     // Places in texts longer than one read of 65,536 bytes, with what they point at cut by it.
     {"json: an event that a read cuts, missing a field", "in.json",
      "[[" + std::string(65530, ' ') + "{\"time\": 0, \"x\": 1, \"action\": \"move\"}]]",
@@ -105,6 +168,13 @@ const BadInput kBadInputs[] = {
     {"json: a fraction after 70,000 lines", "in.json", "[[\n" + std::string(70000, '\n') + "{\"time\": 1.5}]]",
      {"import", "{in}", "--format", "json", "-o", "{out}"},
      "{in}:70002:10: expected a whole number from -2147483648 to 2147483647 for \"time\"\n"},
+    {"json: a string of two-byte characters that a read cuts, then a control character", "in.json",
+     "[[], \"" + TwoByteCharacters(40000) + "\x01\"]", ImportAs("json"),
+     "{in}:1:40007: syntax error while parsing value - invalid string: control character U+0001 (SOH) must be "
+     "escaped to \\u0001; last read: '\"" + TwoByteCharacters(40000) + "<U+0001>'\n"},
+    {"json: an unknown field on a line that a read cuts, with a character of two bytes", "in.json",
+     "[\n[" + std::string(70000, ' ') + "{\"time\": 0, \"x\": 1, \"y\": 2, \"acti\xC3\xB6n\": 0}]]", ImportAs("json"),
+     "{in}:2:70030: expected one of the fields \"time\", \"x\", \"y\", \"action\"\n"},
     {"text: a bad time after a long run of written lines", "in.txt",
      [] {
          std::string text = "script 1\n";
@@ -113,6 +183,13 @@ const BadInput kBadInputs[] = {
      }(),
      {"import", "{in}", "--format", "text", "-o", "{out}"},
      "{in}:9003:1: expected a time in ms, a whole number from -2147483648 to 2147483647\n"},
+    {"csv: a bad time after a long run of written rows with CRLF line ends", "in.csv",
+     [] {
+         std::string text = "script,time,x,y,action\r\n";
+         for (int i = 0; i < 9000; ++i) text += "1,100,-200,300,move\r\n";
+         return text + "1,x,2,3,move\r\n";
+     }(),
+     ImportAs("csv"), "{in}:9002:3: expected a time in ms, a whole number from -2147483648 to 2147483647\n"},
     {"an input that is not there", "", "", {"import", "{dir}/missing.txt", "--format", "text", "-o", "{out}"},
      "mevtool import: {dir}/missing.txt: cannot open: No such file or directory\n"},
     {"a folder as input", "", "", {"show", "{dir}"}, "mevtool show: {dir}: cannot open: Is a directory\n"},
@@ -144,6 +221,8 @@ const BadInput kBadInputs[] = {
      "(-2147483648 to 2147483647)\n"},
     {"move: a coordinate past the range", "in.mev", kReshapeMev, {"move", "{in}", "--offset", "1,0", "-o", "{out}"},
      "mevtool move: {in}: script 1, event 1: the new x 2147483648 is outside the coordinates a .mev file holds\n"},
+    {"move: a y past the range", "in.mev", kOneScriptMev, {"move", "{in}", "--offset", "0,2147483646", "-o", "{out}"},
+     "mevtool move: {in}: script 1, event 1: the new y 2147483648 is outside the coordinates a .mev file holds\n"},
     {"move: a malformed scale", "in.mev", kReshapeMev, {"move", "{in}", "--scale", "1920x1080", "-o", "{out}"},
      "mevtool move: --scale: \"1920x1080\" is not WxH:WxH such as 1920x1080:1280x720, each side a whole number "
      "of pixels from 1 to 1000000\n"},
@@ -200,6 +279,62 @@ TEST(OutputSafety, WritingOntoTheInputIsRefusedUnlessInPlaceIsGiven) {
     EXPECT_EQ(ReadFileText(path), "script 1\n0 1 2 move\n");
     EXPECT_EQ(folder.Names(), (std::set<std::string>{"in.mev", "link.mev"}));
 }
+
+// Every verb that writes a file, with one of its inputs named as its output.
+struct InputAsOutput {
+    const char* name;
+    std::vector<std::string> arguments;  // "{mev}", "{second}" and "{text}" stand for the inputs
+    std::string output;                  // the input named as the output
+};
+
+const InputAsOutput kInputsAsOutputs[] = {
+    {"import", {"import", "{text}", "--format", "text", "-o", "{text}"}, "{text}"},
+    {"retime", {"retime", "{mev}", "--speed", "2", "-o", "{mev}"}, "{mev}"},
+    {"pick", {"pick", "{mev}", "1", "-o", "{mev}"}, "{mev}"},
+    // Each input counts, not only the first.
+    {"merge onto its second file", {"merge", "{mev}", "{second}", "-o", "{second}"}, "{second}"},
+    {"join", {"join", "{mev}", "--pause", "5", "-o", "{mev}"}, "{mev}"},
+    {"move", {"move", "{mev}", "--offset", "1,1", "-o", "{mev}"}, "{mev}"},
+    {"plot", {"plot", "{mev}", "-o", "{mev}"}, "{mev}"},
+    {"export as CSV", {"export", "{mev}", "--format", "csv", "-o", "{mev}"}, "{mev}"},
+};
+
+class InputsAsOutputs : public ::testing::TestWithParam<InputAsOutput> {};
+
+TEST_P(InputsAsOutputs, AreRefusedAndKeptUnlessInPlaceIsGiven) {
+    TempFolder folder;
+    const std::string text = "script 1\n0 1 2 move\n";
+    WriteFileText(folder / "in.txt", text);
+    WriteFileText(folder / "in.mev", kOneScriptMev);
+    WriteFileText(folder / "second.mev", kReshapeMev);
+    const auto path = [&](const std::string& argument) {
+        return argument == "{text}" ? folder / "in.txt"
+               : argument == "{mev}" ? folder / "in.mev"
+               : argument == "{second}" ? folder / "second.mev"
+                                        : argument;
+    };
+    std::vector<std::string> arguments;
+    for (const std::string& argument : GetParam().arguments) arguments.push_back(path(argument));
+    const std::string output = path(GetParam().output);
+
+    const ToolRun run = RunTool(arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "mevtool " + GetParam().arguments.front() + ": " + output +
+                           ": this is an input file; give --in-place to replace it\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadFileText(folder / "in.txt"), text);
+    EXPECT_EQ(ReadFileText(folder / "in.mev"), kOneScriptMev);
+    EXPECT_EQ(ReadFileText(folder / "second.mev"), kReshapeMev);
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"in.txt", "in.mev", "second.mev"}));
+
+    // The refusal is for the input alone: asked for, the same command replaces it.
+    arguments.push_back("--in-place");
+    const ToolRun inPlace = RunTool(arguments);
+    EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"in.txt", "in.mev", "second.mev"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(WritingVerbs, InputsAsOutputs, ::testing::ValuesIn(kInputsAsOutputs), NameFromDescription());
 
 TEST(OutputSafety, AReadOnlyOutputIsRefusedAndKept) {
     TempFolder folder;

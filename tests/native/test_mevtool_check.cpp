@@ -50,6 +50,11 @@ const CheckCase kCheckCases[] = {
      "F: script 2, event 1: left release with no press before it\n"
      "F: script 2, event 2: left press never released; the button stays held when the script ends\n"
      "F: 4 findings\n"},
+    // The right button as the left: a press that stays held, whichever button clicks meanwhile.
+    {"a right press held while the left clicks",
+     LittleEndianWords({1, 4, 0, 0, 0, 8, 1, 0, 0, 2, 2, 0, 0, 4, 3, 0, 0, 0}), 1,
+     "F: script 1, event 1: right press never released; the button stays held when the script ends\n"
+     "F: 1 finding\n"},
     {"data that ends within an event", Concat({LittleEndianWords({3, 1, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0}), Bytes{1, 2, 3}}),
      1,
      "F: script 3, event 2: the data ends early, within this event; scripts 1 and 2 are complete and Load keeps them\n"

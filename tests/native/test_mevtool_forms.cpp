@@ -171,7 +171,7 @@ TEST(LongLists, ComeBackWholeThroughReadsThatGrow) {
         ASSERT_GT(text.size(), std::size_t{1} << 20) << form.name;
         MemorySource source(Bytes(text.begin(), text.end()));
         EXPECT_EQ(MevOf(form.read(source, "in.txt")), mev) << form.name;
-        if (std::string(form.name) == "json") continue;  // read through a stream buffer of its own
+        if (std::string(form.name) == "json") continue;  // read in pieces of its own size
         // A small input never meets a buffer that allocators map afresh; a large one is
         // read in ever larger pieces, up to a bound.
         const std::vector<std::size_t>& reads = source.requestedCapacities;
@@ -256,12 +256,21 @@ const LenientInput kLenientInputs[] = {
      {{{1, 1, 1, 0}}}},
     {"json with numbers for actions and fields in any order", 2,
      "[[{\"action\": 2, \"y\": -1, \"x\": 0, \"time\": 9}], [ ]]", {{{9, 0, -1, 2}}, {}}},
-    // Lines near the written shape that only the full checks take.
+    // Lines near the written shape, with what the writer never puts: leading zeros, blanks, tabs.
     {"text with leading zeros, a trailing blank, tabs and a CRLF after written lines", 0,
      "script 1\n1 2 3 move\n007 -0 5 move \n8\t9 10 left-up\r\n11 12 13 right-down\n", {{{1, 2, 3, 0}, {7, 0, 5, 0}, {8, 9, 10, 4}, {11, 12, 13, 8}}}},
     {"csv with a script number written another way among written rows", 1,
      "script,time,x,y,action\n1,1,2,3,move\n01,4,5,6,right-down\n1,7,8,9,16\n2,10,11,12,left-down\n",
      {{{1, 2, 3, 0}, {4, 5, 6, 8}, {7, 8, 9, 16}}, {{10, 11, 12, 2}}}},
+    // The last line without its end, which the reader adds in memory.
+    {"text whose last line lacks its end, after a CR", 0, "script 1\n1 2 3 move\n4 5 6 left-down\r",
+     {{{1, 2, 3, 0}, {4, 5, 6, 2}}}},
+    {"csv whose last row lacks its end", 1, "script,time,x,y,action\n1,1,2,3,move\n1,4,5,6,8", {{{1, 2, 3, 0}, {4, 5, 6, 8}}}},
+    {"csv with blanks around quoted fields and a quoted empty-script row", 1,
+     "script,time,x,y,action\n 1 , \"2\" ,3,4, \"move\" \n\"2\",,,,\n", {{{2, 3, 4, 0}}, {}}},
+    {"csv with script numbers that begin with the one before", 1,
+     "script,time,x,y,action\n1,1,2,3,move\n12,4,5,6,move\n123,7,8,9,move\n",
+     {{{1, 2, 3, 0}}, {{4, 5, 6, 0}}, {{7, 8, 9, 0}}}},
     // Lines longer than a read of the file.
     {"text with a comment longer than the reader's buffer", 0,
      "# " + std::string(200000, 'x') + "\n1 2 3 move\n", {{{1, 2, 3, 0}}}},
@@ -335,6 +344,9 @@ const ReshapeCommand kReshapeCommands[] = {
                                               "-o", "{out}"},
      "script 1\n100 -1273 13 move\n101 -1273 13 left-down\n103 -1270 17 left-up\n503 -1300 27 move\n"
      "script 2\nscript 3\n0 -1 719 right-down\n10 -1 719 right-up\n"},
+    {"move by an offset in y alone", {"move", "{in}", "--offset", "0,-7", "-o", "{out}"},
+     "script 1\n100 10 13 move\n101 10 13 left-down\n103 15 18 left-up\n503 -30 33 move\n"
+     "script 2\nscript 3\n0 1919 1072 right-down\n10 1919 1072 right-up\n"},
 };
 
 class ReshapeCommands : public ::testing::TestWithParam<ReshapeCommand> {};

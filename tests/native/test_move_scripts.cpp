@@ -61,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"halves_away_from_zero", nullptr, "1000x1000:500x500", {{3, -3}, {1, -1}, {2, -2}},
                  {{2, -2}, {1, -1}, {1, -1}}},
         MoveCase{"scale_up", nullptr, "1280x720:1920x1080", {{1279, 719}, {-1280, 1}}, {{1919, 1079}, {-1920, 2}}},
+        // Each side by its own ratio: x halved, y tripled.
+        MoveCase{"scale_each_side_on_its_own", nullptr, "1000x100:500x300", {{10, 10}, {-3, -1}}, {{5, 30}, {-2, -3}}},
         // The offset comes after the scale, in the new screen's pixels.
         MoveCase{"scale_then_offset", "100,-10", "1920x1080:960x540", {{200, 20}, {-200, 0}}, {{200, 0}, {0, -10}}},
         MoveCase{"neither", nullptr, nullptr, {{-7, 8}}, {{-7, 8}}},
@@ -82,6 +84,10 @@ TEST(MoveScripts, RefusesCoordinatesOutsideTheRange) {
     grow.scale = ParseScale("1x1:1000000x1");
     EXPECT_THAT([&] { MoveScripts(scripts, grow); },
                 ::testing::ThrowsMessage<ToolError>(HasSubstr("script 2, event 2: the new x 2147483647000000")));
+    MoveOptions taller;
+    taller.scale = ParseScale("1x1:1x1000000");
+    EXPECT_THAT([&] { MoveScripts(scripts, taller); },
+                ::testing::ThrowsMessage<ToolError>(HasSubstr("script 2, event 2: the new y -2147483648000000")));
 }
 
 TEST(MoveScripts, RefusesMalformedOptions) {

@@ -20,10 +20,12 @@ TEST(XdotoolExport, WritesMovesButtonsAndExactPauses) {
         {2251, 40, -1, 0x20},                   // a value that only moves
         {14251, 40, -1, MouseAction::RightDown},
         {14311, 41, 2, MouseAction::RightUp},
+        {14320, 41, 7, MouseAction::Move},      // in y alone
+        {14330, 45, 7, MouseAction::Move},      // in x alone
     };
     EXPECT_EQ(ExportXdotool({NumberedScript{3, &events}}),
               "#!/usr/bin/xdotool\n"
-              "# script 3, 7 events: replay with \"xdotool FILE\"\n"
+              "# script 3, 9 events: replay with \"xdotool FILE\"\n"
               "mousemove 10 20\n"
               "mousedown 1\n"
               "sleep 0.007\n"
@@ -36,7 +38,11 @@ TEST(XdotoolExport, WritesMovesButtonsAndExactPauses) {
               "mousedown 3\n"
               "sleep 0.060\n"
               "mousemove 41 2\n"
-              "mouseup 3\n");
+              "mouseup 3\n"
+              "sleep 0.009\n"
+              "mousemove 41 7\n"
+              "sleep 0.010\n"
+              "mousemove 45 7\n");
 }
 
 TEST(XdotoolExport, CountsPausesAcrossTheTimeWrapAsPlaybackDoes) {

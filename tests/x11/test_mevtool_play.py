@@ -15,13 +15,14 @@ import re
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import session  # noqa: E402
+import xev_window  # noqa: E402
 from harness import mev_bytes  # noqa: E402
+from xev_window import read_text, stop_process  # noqa: E402
 
 MEVTOOL = None
 
@@ -45,11 +46,6 @@ TOLERANCE_MS = 40
 EVENT = re.compile(r"^(MotionNotify|ButtonPress|ButtonRelease|KeyPress|KeyRelease) event,.*?time (\d+), "
                    r"\(-?\d+,-?\d+\), root:\((-?\d+),(-?\d+)\),\s*state 0x[0-9a-f]+, "
                    r"(?:is_hint \d+|button (\d+)|keycode \d+ \(keysym 0x[0-9a-f]+, (\w+)\))", re.S | re.M)
-
-
-def read_text(path):
-    with open(path, "rb") as handle:
-        return handle.read().decode("latin-1")
 
 
 def expected_events(script, passes=1, speed=1.0, max_pause=None):
@@ -108,26 +104,7 @@ CASES = [
 
 class MevtoolPlay(unittest.TestCase):
     def setUp(self):
-        # Cleanups rather than tearDown, so that a setUp failing half-way still ends what it started.
-        self.work = tempfile.TemporaryDirectory(prefix="mevtool-play-")
-        self.addCleanup(self.work.cleanup)
-        xvfb_log = session.StepLog(os.path.join(self.work.name, "xvfb.log"))
-        self.addCleanup(xvfb_log.file.close)
-        self.xvfb_log = xvfb_log
-        self.display, xvfb_pid = session.start_xvfb(xvfb_log)
-        self.addCleanup(session.stop_pid, xvfb_pid, "Xvfb", self.display)
-        self.env = dict(os.environ, DISPLAY=self.display)
-        self.xev_log = os.path.join(self.work.name, "xev.log")
-        with open(self.xev_log, "wb") as log:
-            self.xev = subprocess.Popen(["xev", "-geometry", "1280x1024+0+0", "-event", "mouse", "-event", "keyboard",
-                                         "-event", "structure"],
-                                        env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
-        self.addCleanup(self.stop, self.xev)
-        deadline = time.monotonic() + 20
-        while "MapNotify" not in read_text(self.xev_log):
-            self.assertIsNone(self.xev.poll(), "xev ended: " + read_text(self.xev_log))
-            self.assertLess(time.monotonic(), deadline, "xev's window did not appear")
-            time.sleep(0.05)
+        xev_window.start(self, "mevtool-play-", "1280x1024+0+0", ["mouse", "keyboard", "structure"])
         self.files = {"scripts": self.write("scripts.mev", SCRIPTS), "one": self.write("one.mev", [CLICK]),
                       "missing": os.path.join(self.work.name, "missing.mev")}
 
@@ -136,16 +113,6 @@ class MevtoolPlay(unittest.TestCase):
         with open(path, "wb") as handle:
             handle.write(mev_bytes(scripts))
         return path
-
-    @staticmethod
-    def stop(process):
-        if process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
 
     def logged(self):
         """(kind, x, y, button or key, time) of every pointer and key event xev logged so far."""
@@ -182,7 +149,7 @@ class MevtoolPlay(unittest.TestCase):
         mark = self.park()
         play = subprocess.Popen([MEVTOOL, "play", file] + arguments, env=self.env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.addCleanup(self.stop, play)
+        self.addCleanup(stop_process, play)
         expected, pauses = expected_events(*logged) if logged else ([], [])
         if action:
             self.wait_for(mark, len(expected), 10)

@@ -15,13 +15,13 @@ import re
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import session  # noqa: E402
+import xev_window  # noqa: E402
 from harness import mev_bytes  # noqa: E402
+from xev_window import read_text  # noqa: E402
 
 MEVTOOL = None
 
@@ -52,41 +52,9 @@ BUTTON_EVENT = re.compile(r"(ButtonPress|ButtonRelease) event,.*?time (\d+), \(-
                           r"root:\((-?\d+),(-?\d+)\),\s*state 0x[0-9a-f]+, button (\d+)", re.S)
 
 
-def read_text(path):
-    with open(path, "rb") as handle:
-        return handle.read().decode("latin-1")
-
-
 class XdotoolReplay(unittest.TestCase):
     def setUp(self):
-        # Cleanups rather than tearDown, so that a setUp failing half-way still ends what it started.
-        self.work = tempfile.TemporaryDirectory(prefix="mevtool-xdotool-")
-        self.addCleanup(self.work.cleanup)
-        xvfb_log = session.StepLog(os.path.join(self.work.name, "xvfb.log"))
-        self.addCleanup(xvfb_log.file.close)
-        self.display, xvfb_pid = session.start_xvfb(xvfb_log)
-        self.addCleanup(session.stop_pid, xvfb_pid, "Xvfb", self.display)
-        self.env = dict(os.environ, DISPLAY=self.display)
-        self.xev_log = os.path.join(self.work.name, "xev.log")
-        with open(self.xev_log, "wb") as log:
-            self.xev = subprocess.Popen(["xev", "-geometry", "400x300+0+0", "-event", "button",
-                                         "-event", "structure"],
-                                        env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
-        self.addCleanup(self.stop_xev)
-        deadline = time.monotonic() + 20
-        while "MapNotify" not in read_text(self.xev_log):
-            self.assertIsNone(self.xev.poll(), "xev ended: " + read_text(self.xev_log))
-            self.assertLess(time.monotonic(), deadline, "xev's window did not appear")
-            time.sleep(0.05)
-
-    def stop_xev(self):
-        if self.xev.poll() is None:
-            self.xev.terminate()
-            try:
-                self.xev.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.xev.kill()
-                self.xev.wait()
+        xev_window.start(self, "mevtool-xdotool-", "400x300+0+0", ["button", "structure"])
 
     def logged_clicks(self):
         return [(kind, int(stamp), int(x), int(y), int(button))

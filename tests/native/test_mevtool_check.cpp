@@ -1,3 +1,6 @@
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,8 @@ struct CheckCase {
     int status;
     std::string report;  // "F" stands for the file's path
 };
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 std::string WithPath(std::string text, const std::string& path) {
     for (std::size_t at = text.find("F:"); at != std::string::npos; at = text.find("F:", at + path.size())) {
@@ -88,85 +93,87 @@ TEST(Check, AFileThatCannotBeReadIsStatusTwo) {
     EXPECT_EQ(run.err, "mevtool check: " + folder / "missing.mev" + ": cannot open: No such file or directory\n");
 }
 
-TEST(Info, DescribesEachScriptThenReportsAsCheckDoes) {
-    TempFolder folder;
-    const std::string path = folder / "in.mev";
+// info describes; judging is check's: status 0 whatever the findings.
+struct InfoCase {
+    const char* name;
+    const char* file;
+    Bytes mev;
+    std::string report;  // "F" stands for the file's path
+};
+
+void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
+
+const InfoCase kInfoCases[] = {
     // Script 1: moves and a right click around a 1 ms step across the 32-bit wrap, then a
     // left click; script 2 empty; script 3 whose time goes back and whose left press stays.
-    WriteFileText(path, AsText(LittleEndianWords({
-                            3,
-                            7, kIntMax - 300, 10, -20 & 0xFFFFFFFFu, 0,  //
-                            kIntMax - 100, -30 & 0xFFFFFFFFu, 40, 8,     //
-                            kIntMax, 0, 0, 16,                           //
-                            kIntMin, 25, 5, 0,                           //
-                            kIntMin + 400, 25, 5, 2,                     //
-                            kIntMin + 410, 25, 5, 4,                     //
-                            kIntMin + 420, 25, 5, 3,                     //
-                            0,                                           //
-                            2, 500, 1, 1, 2, 400, 2, 2, 0,
-                        })));
+    {"three scripts, one empty, two with findings", "in.mev",
+     LittleEndianWords({
+         3,
+         7, kIntMax - 300, 10, -20 & 0xFFFFFFFFu, 0,  //
+         kIntMax - 100, -30 & 0xFFFFFFFFu, 40, 8,     //
+         kIntMax, 0, 0, 16,                           //
+         kIntMin, 25, 5, 0,                           //
+         kIntMin + 400, 25, 5, 2,                     //
+         kIntMin + 410, 25, 5, 4,                     //
+         kIntMin + 420, 25, 5, 3,                     //
+         0,                                           //
+         2, 500, 1, 1, 2, 400, 2, 2, 0,
+     }),
+     "F: 3 scripts\n"
+     "script 1\n"
+     "  events         7\n"
+     "  duration       721 ms\n"
+     "  moves          3\n"
+     "  left clicks    1\n"
+     "  right clicks   1\n"
+     "  bounding box   x -30 to 25, y -20 to 40\n"
+     "  longest pause  400 ms, before event 5\n"
+     "script 2\n"
+     "  events         0\n"
+     "script 3\n"
+     "  events         2\n"
+     "  duration       until Esc (a time goes back)\n"
+     "  moves          1\n"
+     "  left clicks    1\n"
+     "  right clicks   0\n"
+     "  bounding box   x 1 to 2, y 1 to 2\n"
+     "  longest pause  none\n"
+     "F: script 1, event 7: action 3 is not a button flag (2, 4, 8 or 16); playback only moves the cursor\n"
+     "F: script 3, event 1: left press never released; the button stays held when the script ends\n"
+     "F: script 3, event 2: time 400 is below the time before it, 500; playback waits here until Esc\n"
+     "F: 3 findings\n"},
+    {"a clean file", "clean.mev", LittleEndianWords({1, 2, 0, 3, 4, 2, 250, 3, 4, 4}),
+     "F: 1 script\n"
+     "script 1\n"
+     "  events         2\n"
+     "  duration       250 ms\n"
+     "  moves          0\n"
+     "  left clicks    1\n"
+     "  right clicks   0\n"
+     "  bounding box   x 3 to 3, y 4 to 4\n"
+     "  longest pause  250 ms, before event 2\n"
+     "F: no findings\n"},
+    {"a file that ends within its second script, showing the complete first", "cut.mev",
+     LittleEndianWords({2, 0, 5, 0, 0}),
+     "F: the data ends early; 1 complete script\n"
+     "script 1\n"
+     "  events         0\n"
+     "F: script 2, event 1: the data ends early, within this event; script 1 is complete and Load keeps it\n"
+     "F: 1 finding\n"},
+};
+
+class InfoCases : public ::testing::TestWithParam<InfoCase> {};
+
+TEST_P(InfoCases, DescribeEachScriptThenReportAsCheckDoes) {
+    TempFolder folder;
+    const std::string path = folder / GetParam().file;
+    WriteFileText(path, AsText(GetParam().mev));
     const ToolRun run = RunTool({"info", path});
-    // info describes; judging is check's.
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, WithPath("F: 3 scripts\n"
-                                "script 1\n"
-                                "  events         7\n"
-                                "  duration       721 ms\n"
-                                "  moves          3\n"
-                                "  left clicks    1\n"
-                                "  right clicks   1\n"
-                                "  bounding box   x -30 to 25, y -20 to 40\n"
-                                "  longest pause  400 ms, before event 5\n"
-                                "script 2\n"
-                                "  events         0\n"
-                                "script 3\n"
-                                "  events         2\n"
-                                "  duration       until Esc (a time goes back)\n"
-                                "  moves          1\n"
-                                "  left clicks    1\n"
-                                "  right clicks   0\n"
-                                "  bounding box   x 1 to 2, y 1 to 2\n"
-                                "  longest pause  none\n"
-                                "F: script 1, event 7: action 3 is not a button flag (2, 4, 8 or 16); playback only "
-                                "moves the cursor\n"
-                                "F: script 3, event 1: left press never released; the button stays held when the "
-                                "script ends\n"
-                                "F: script 3, event 2: time 400 is below the time before it, 500; playback waits "
-                                "here until Esc\n"
-                                "F: 3 findings\n",
-                                path));
+    EXPECT_EQ(run.out, WithPath(GetParam().report, path));
 }
 
-TEST(Info, ACleanFileIsStatusZeroAndATruncatedOneShowsItsCompleteScripts) {
-    TempFolder folder;
-    const std::string clean = folder / "clean.mev";
-    WriteFileText(clean, AsText(LittleEndianWords({1, 2, 0, 3, 4, 2, 250, 3, 4, 4})));
-    const ToolRun cleanRun = RunTool({"info", clean});
-    EXPECT_EQ(cleanRun.status, 0);
-    EXPECT_EQ(cleanRun.out, WithPath("F: 1 script\n"
-                                     "script 1\n"
-                                     "  events         2\n"
-                                     "  duration       250 ms\n"
-                                     "  moves          0\n"
-                                     "  left clicks    1\n"
-                                     "  right clicks   0\n"
-                                     "  bounding box   x 3 to 3, y 4 to 4\n"
-                                     "  longest pause  250 ms, before event 2\n"
-                                     "F: no findings\n",
-                                     clean));
-
-    const std::string cut = folder / "cut.mev";
-    WriteFileText(cut, AsText(LittleEndianWords({2, 0, 5, 0, 0})));
-    const ToolRun cutRun = RunTool({"info", cut});
-    EXPECT_EQ(cutRun.status, 0);
-    EXPECT_EQ(cutRun.out, WithPath("F: the data ends early; 1 complete script\n"
-                                   "script 1\n"
-                                   "  events         0\n"
-                                   "F: script 2, event 1: the data ends early, within this event; script 1 is "
-                                   "complete and Load keeps it\n"
-                                   "F: 1 finding\n",
-                                   cut));
-}
+INSTANTIATE_TEST_SUITE_P(Fixtures, InfoCases, ::testing::ValuesIn(kInfoCases), NameFromDescription());
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <cstddef>
+#include <cstdint>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -73,28 +75,7 @@ TEST(PlotSvg, DrawsEachPauseAsAStemAtItsTime) {
     EXPECT_THAT(svg, HasSubstr(">5 events, 1 left and 1 right clicks, 1.1 s, longest pause 750 ms</text>"));
 }
 
-TEST(PlotSvg, IsOneWholeDocumentWithItsTitleEscaped) {
-    const std::string svg = PlotSvg(kScript, "a<b & \"c\".mev");
-    EXPECT_THAT(svg, StartsWith("<svg xmlns=\"http://www.w3.org/2000/svg\""));
-    EXPECT_THAT(svg, EndsWith("</svg>\n"));
-    EXPECT_EQ(Occurrences(svg, "<svg"), 1u);
-    EXPECT_EQ(Occurrences(svg, "<text"), Occurrences(svg, "</text>"));
-    EXPECT_THAT(svg, HasSubstr(">a&lt;b &amp; &quot;c&quot;.mev</text>"));
-    EXPECT_THAT(svg, Not(HasSubstr("a<b")));
-}
-
-TEST(PlotSvg, KeepsATitleXmlCannotHoldFromBreakingThePicture) {
-    // A Linux file name may be any bytes: Latin-1, a cut character, a control character, an
-    // encoded surrogate or a lead byte past U+10FFFF. Each such byte becomes U+FFFD; whole
-    // characters, a tab among them, stay as they are.
-    const std::string title = "caf\xE9 \xC3 \x01\t\xED\xA0\x80 \xFC\x80\x80\x80 \xC3\xA4 \xF0\x9F\x96\xB1.mev";
-    const std::string replaced = "\xEF\xBF\xBD";
-    EXPECT_THAT(PlotSvg(kScript, title),
-                HasSubstr(">caf" + replaced + " " + replaced + " " + replaced + "\t" + replaced + replaced + replaced +
-                          " " + replaced + replaced + replaced + replaced + " \xC3\xA4 \xF0\x9F\x96\xB1.mev</text>"));
-}
-
-TEST(PlotSvg, ShowsATimeGoingBackAndOtherActionsAndAnEmptyScript) {
+TEST(PlotSvg, ShowsATimeGoingBackAndOtherActions) {
     const MouseScript odd{{100, 0, 0, MouseAction::Move}, {300, 10, 10, 0x40}, {200, 20, 0, MouseAction::Move}};
     const std::string svg = PlotSvg(odd, "odd");
     EXPECT_THAT(svg, HasSubstr(">other action (moves)<"));
@@ -105,11 +86,50 @@ TEST(PlotSvg, ShowsATimeGoingBackAndOtherActionsAndAnEmptyScript) {
     EXPECT_THAT(svg, HasSubstr("<line x1=\"870\" y1=\"517.1\" x2=\"870\" y2=\"687.1\" stroke=\"#d62728\""));
     // A wait until Esc has no length: the heading says so instead of a duration.
     EXPECT_THAT(svg, HasSubstr(">3 events, 0 left and 0 right clicks, waits until Esc at event 3, longest pause 200 ms<"));
-
-    const std::string empty = PlotSvg({}, "empty");
-    EXPECT_THAT(empty, HasSubstr(">no events</text>"));
-    EXPECT_THAT(empty, EndsWith("</svg>\n"));
 }
+
+// Whatever the title and however few the events, the picture opens.
+struct WholeDocumentCase {
+    const char* name;
+    MouseScript script;
+    std::string title;
+    std::string text;    // as the picture holds it
+    std::string absent;  // stands nowhere in the picture
+};
+
+void PrintTo(const WholeDocumentCase& c, std::ostream* os) { *os << c.name; }
+
+class WholeDocuments : public ::testing::TestWithParam<WholeDocumentCase> {};
+
+TEST_P(WholeDocuments, AreOneSvgWithEachTextClosedAndHoldTheirText) {
+    const WholeDocumentCase& c = GetParam();
+    const std::string svg = PlotSvg(c.script, c.title);
+    EXPECT_THAT(svg, StartsWith("<svg xmlns=\"http://www.w3.org/2000/svg\""));
+    EXPECT_THAT(svg, EndsWith("</svg>\n"));
+    EXPECT_EQ(Occurrences(svg, "<svg"), 1u);
+    EXPECT_EQ(Occurrences(svg, "<text"), Occurrences(svg, "</text>"));
+    EXPECT_THAT(svg, HasSubstr(c.text));
+    EXPECT_THAT(svg, Not(HasSubstr(c.absent)));
+}
+
+const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WholeDocuments,
+    ::testing::Values(
+        WholeDocumentCase{"TitleWithMarkupIsEscaped", kScript, "a<b & \"c\".mev",
+                          ">a&lt;b &amp; &quot;c&quot;.mev</text>", "a<b"},
+        // A Linux file name may be any bytes: Latin-1, a cut character, a control character, an
+        // encoded surrogate or a lead byte past U+10FFFF. Each such byte becomes U+FFFD; whole
+        // characters, a tab among them, stay as they are.
+        WholeDocumentCase{"TitleBytesXmlCannotHoldBecomeReplacementCharacters", kScript,
+                          "caf\xE9 \xC3 \x01\t\xED\xA0\x80 \xFC\x80\x80\x80 \xC3\xA4 \xF0\x9F\x96\xB1.mev",
+                          ">caf" + kReplacement + " " + kReplacement + " " + kReplacement + "\t" + kReplacement +
+                              kReplacement + kReplacement + " " + kReplacement + kReplacement + kReplacement +
+                              kReplacement + " \xC3\xA4 \xF0\x9F\x96\xB1.mev</text>",
+                          "\x01"},
+        WholeDocumentCase{"EmptyScriptSaysItHasNoEvents", {}, "empty", ">no events</text>", "<polyline"}),
+    [](const ::testing::TestParamInfo<WholeDocumentCase>& info) { return std::string(info.param.name); });
 
 // The labels of the time axis (below the timeline) and of the pause axis (beside it).
 struct AxisLabels {

@@ -5,9 +5,9 @@
 # playback costs. Prints a table and writes build/bench-wine/results.json, build/bench-wine/table.md
 # and the plot build/bench-wine/replay-timing-error.svg, and keeps the run's figures in a file of
 # its own, bench/runs/<UTC date-time>.json (or in $PELAGON_RUNS_DIR), from which
-# bench/summarise_runs.py makes the results page's tables. Then runs the native file benchmark when the
+# bench/summaries/summarise_runs.py makes the results page's tables. Then runs the native file benchmark when the
 # repository has it, unless the first argument is --wine-only. Other arguments go to
-# bench/wine_bench.py (e.g. --duration 30 for a shorter fidelity script). With --stops-only it
+# bench/wine/wine_bench.py (e.g. --duration 30 for a shorter fidelity script). With --stops-only it
 # measures only the stop latency, keeps the run file in bench/runs/stops/ and runs no native
 # benchmark. Not part of the test command.
 set -euo pipefail
@@ -62,7 +62,7 @@ echo "== starting a display and Wine prefix"
 python3 "$PELAGON_ROOT/tests/e2e/session.py" setup "$SESSION" --keeper "$PRODUCT/tests/tools/WinProbe.exe"
 
 echo "== measuring under Wine"
-python3 "$PELAGON_ROOT/bench/wine_bench.py" --session "$SESSION" --build "$PRODUCT" \
+python3 "$PELAGON_ROOT/bench/wine/wine_bench.py" --session "$SESSION" --build "$PRODUCT" \
   --diag-build "$DIAGNOSTIC" --mevtool "$NATIVE/mevtool/mevtool" --out "$OUT" --runs-dir "${PELAGON_RUNS_DIR:-$PELAGON_ROOT/bench/runs}" "$@"
 cleanup
 trap - EXIT

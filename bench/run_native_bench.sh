@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Native measurements: save and load speed of the .mev reader and writer and the memory of a
 # load, mevtool's text forms against plain stdio and its command's memory, the replay loop's own
-# timing floor, then every fuzz target of bench/fuzz-targets.tsv.
+# timing floor, then every fuzz target of bench/native/fuzz-targets.tsv.
 # Needs clang++, libclang-rt-14-dev (libFuzzer), cmake and python3; the test command does not
 # run this.
 #
@@ -36,13 +36,13 @@ commit=$(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)
 raw=$repo/bench/runs/native-$stamp$([ "$long" = yes ] && echo -long || true).tsv
 
 # One fuzz target a line: CMake target, seed folder, largest input. Adding a target is a line
-# there and its add_executable in bench/CMakeLists.txt.
+# there and its add_executable in bench/native/CMakeLists.txt.
 chosen() { [ -z "${FUZZ_ONLY:-}" ] || [[ " $FUZZ_ONLY " == *" $1 "* ]]; }
 fuzz_targets=()
 while IFS=$'\t' read -r target _ _; do
   case $target in '' | '#'*) continue ;; esac
   chosen "$target" && fuzz_targets+=("$target")
-done <"$repo/bench/fuzz-targets.tsv"
+done <"$repo/bench/native/fuzz-targets.tsv"
 
 cmake -S "$repo" -B "$build" --log-level=WARNING -DPELAGON_BENCH=ON \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
@@ -88,7 +88,7 @@ printf 'forms_part_seconds\t%s\n' "$(seconds_since "$part")" >>"$figures"
 echo
 echo "== Replay loop floor (load average $(cut -d' ' -f1-3 /proc/loadavg))"
 part=$(date -u +%s)
-script_facts=$(python3 "$repo/bench/write_fidelity_script.py" --duration "$floor_seconds" -o "$build/fidelity.mev")
+script_facts=$(python3 "$repo/bench/wine/write_fidelity_script.py" --duration "$floor_seconds" -o "$build/fidelity.mev")
 echo "  script: $script_facts"
 scheduling=(chrt --fifo 10)
 scheduling_name="SCHED_FIFO priority 10"
@@ -151,7 +151,7 @@ while IFS=$'\t' read -r target seeds_dir max_len; do
     "${p}_failures" "$failures" "${p}_edges" "$edges" "${p}_features" "$features" \
     "${p}_seeds" "$seeds" "${p}_units_added" "${added:-?}" "${p}_corpus_kept" "$corpus_size" \
     "${p}_peak_rss_mb" "${peak_mb:-?}" >>"$figures"
-done <"$repo/bench/fuzz-targets.tsv"
+done <"$repo/bench/native/fuzz-targets.tsv"
 
 # The run's own facts, so the raw file says when, where and how long.
 {

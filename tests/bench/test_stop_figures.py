@@ -14,7 +14,8 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench")))
+BENCH = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
+sys.path[:0] = [os.path.join(BENCH, "summaries"), os.path.join(BENCH, "wine")]
 
 import summarise_stops  # noqa: E402
 import wine_long_use as long_use  # noqa: E402
@@ -384,7 +385,7 @@ class PublishedStopsPageTest(unittest.TestCase):
         root = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
         with open(os.path.join(root, "bench", "RESULTS.md")) as handle:
             page = handle.read()
-        command = re.search(r"`bench/summarise_stops\.py (\S+)(?: --stops (\S+))?\s+--write\s+bench/RESULTS\.md`", page)
+        command = re.search(r"`bench/summaries/summarise_stops\.py (\S+)(?: --stops (\S+))?\s+--write\s+bench/RESULTS\.md`", page)
         self.assertIsNotNone(command, "the page does not name the command its stop tables come from")
         run = summarise_stops.read_run(os.path.join(root, command.group(1)))
         stops_run = summarise_stops.read_run(os.path.join(root, command.group(2)), "stopping") if command.group(2) else None

@@ -1,6 +1,6 @@
-"""The native results page's tables of mevtool's text forms: what bench/summarise_forms.py makes
-of a run file of the native benchmark, how it refuses a file that cannot give them, and that the
-page holds what the run files it names give.
+"""The native results page's tables of mevtool's text forms: what bench/summaries/summarise_forms.py
+makes of a run file of the native benchmark, how it refuses a file that cannot give them, and that
+the page holds what the run files it names give.
 
     python3 -m unittest -v tests/bench/test_summarise_forms.py
 """
@@ -13,8 +13,8 @@ import tempfile
 import unittest
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-SCRIPT = os.path.join(ROOT, "bench", "summarise_forms.py")
-sys.path.insert(0, os.path.join(ROOT, "bench"))
+SCRIPT = os.path.join(ROOT, "bench", "summaries", "summarise_forms.py")
+sys.path.insert(0, os.path.dirname(SCRIPT))
 
 import summarise_forms  # noqa: E402
 
@@ -297,7 +297,7 @@ class PublishedFormsPageTest(unittest.TestCase):
     def test_the_native_results_page_holds_what_its_run_files_give(self):
         with open(os.path.join(ROOT, "bench", "native-results.md")) as handle:
             page = handle.read()
-        command = re.search(r"`bench/summarise_forms\.py (\S+)(?: --before (\S+))?\s+--write\s+bench/native-results\.md`",
+        command = re.search(r"`bench/summaries/summarise_forms\.py (\S+)(?: --before (\S+))?\s+--write\s+bench/native-results\.md`",
                             page)
         self.assertIsNotNone(command, "the page does not name the command its forms tables come from")
         run = summarise_forms.read_run(os.path.join(ROOT, command.group(1)))

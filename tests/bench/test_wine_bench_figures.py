@@ -14,7 +14,7 @@ import sys
 import unittest
 from unittest import mock
 
-sys.path.insert(0, os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench")))
+sys.path.insert(0, os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench", "wine")))
 
 import wine_capture as capture  # noqa: E402
 import wine_fidelity as fidelity  # noqa: E402

@@ -1,4 +1,4 @@
-#include "bench/Measurement.h"
+#include "bench/native/Measurement.h"
 
 #include <malloc.h>
 #include <time.h>

@@ -18,8 +18,9 @@ import os
 import re
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
+# Numbers are written as in the Wine part's own table (wine_report).
+BENCH = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(BENCH, "wine"))
 
 from wine_report import fmt  # noqa: E402
 

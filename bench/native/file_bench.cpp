@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/Measurement.h"
+#include "bench/native/Measurement.h"
 #include "model/Archive.h"
 #include "model/MevFormat.h"
 #include "model/MouseEvent.h"

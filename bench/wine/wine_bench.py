@@ -11,7 +11,7 @@ Writes OUT/results.json, OUT/table.md and OUT/replay-timing-error.svg and prints
 with --runs-dir, also keeps the figures in a run file of their own there (wine_run_file). The
 replayers play in one of ten orders, picked by the run's number. --stops-only measures nothing but
 the stop latency (plays and recordings, idle and under stress-ng) and keeps its run file in the
-runs folder's stops/, where bench/summarise_stops.py --stops reads it from.
+runs folder's stops/, where bench/summaries/summarise_stops.py --stops reads it from.
 
 Each measurement has a module of its own beside this one: wine_fidelity (replay fidelity),
 wine_capture (capture under load), wine_cost (playback cost), wine_placement (cursor placement on

@@ -2,7 +2,7 @@
 file of one script, so the native replay-floor measurement plays exactly what Pelagon plays
 under Wine.
 
-    python3 bench/write_fidelity_script.py --duration 60 -o fidelity.mev
+    python3 bench/wine/write_fidelity_script.py --duration 60 -o fidelity.mev
 """
 
 import argparse

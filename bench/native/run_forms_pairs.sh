@@ -3,12 +3,12 @@
 # a change's effect from the machine's mood. Each build folder must hold bench/text_bench and
 # mevtool/mevtool (configured with -DPELAGON_BENCH=ON, as run_native_bench.sh does).
 #
-#   bench/run_forms_pairs.sh NAME_A BUILD_A NAME_B BUILD_B [PAIRS] [ROUNDS]
+#   bench/native/run_forms_pairs.sh NAME_A BUILD_A NAME_B BUILD_B [PAIRS] [ROUNDS]
 #
 # Writes bench/runs/native-<UTC date>-forms-<NAME>-<i>.tsv per run, each ending with the run's
 # start, end and load average, and prints the import rows of every run.
 set -euo pipefail
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 [ $# -ge 4 ] || { echo "usage: $0 NAME_A BUILD_A NAME_B BUILD_B [PAIRS] [ROUNDS]" >&2; exit 2; }
 names=("$1" "$3")
 builds=("$2" "$4")

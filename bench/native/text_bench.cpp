@@ -30,7 +30,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bench/Measurement.h"
+#include "bench/native/Measurement.h"
 #include "mevtool/CsvFormat.h"
 #include "mevtool/JsonFormat.h"
 #include "mevtool/NumberedScripts.h"

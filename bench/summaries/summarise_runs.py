@@ -22,8 +22,9 @@ import re
 import statistics
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
+# The tables are drawn the way the Wine part draws its own (wine_report).
+BENCH = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(BENCH, "wine"))
 
 from wine_report import markdown_table, table_rows  # noqa: E402
 
@@ -269,7 +270,7 @@ def fill_page(page, made):
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("files", nargs="*", help="run files (default: every .json in --runs-dir)")
-    parser.add_argument("--runs-dir", default=os.path.join(HERE, "runs"))
+    parser.add_argument("--runs-dir", default=os.path.join(BENCH, "runs"))
     group = parser.add_mutually_exclusive_group()
     group.add_argument("--write", metavar="PAGE")
     group.add_argument("--check", metavar="PAGE")
@@ -294,7 +295,7 @@ def main(argv=None):
     if args.check:
         if filled != page:
             print("summarise_runs: the tables of %s differ from what the run files give; "
-                  "run bench/summarise_runs.py --write %s" % (page_path, page_path), file=sys.stderr)
+                  "run bench/summaries/summarise_runs.py --write %s" % (page_path, page_path), file=sys.stderr)
             return 1
         return 0
     with open(page_path, "w") as handle:

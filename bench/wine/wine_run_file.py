@@ -1,6 +1,6 @@
 """The run file: one small JSON file per benchmark run, kept in the repository under bench/runs/,
 with when and where the run was made, the load on the machine, the order the replayers played in
-and every figure. bench/summarise_runs.py makes the results page's tables from these files."""
+and every figure. bench/summaries/summarise_runs.py makes the results page's tables from these files."""
 
 import json
 import os

@@ -134,7 +134,7 @@ def fidelity_figures(events, records):
         "pairs": pair_losses(events, aligned["arrivals"]),
         "largest_errors": largest_errors(rows),
         "error_ms": spread(absolute),
-        # The first pause of a play stands apart: see RESULTS.md.
+        # The first pause of a play stands apart: see bench/RESULTS.md.
         "first_pause_error_ms": rows[0][3] if rows and rows[0][0] == 1 else None,
         "error_ms_after_first_pause": spread(absolute[1:] if rows and rows[0][0] == 1 else absolute),
         "mean_signed_error_ms": statistics.mean([r[3] for r in rows]) if rows else None,

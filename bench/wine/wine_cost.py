@@ -114,14 +114,15 @@ def dense_gaps(target, events, mark):
             "gap_pairs": pair_losses(events, arrivals)}
 
 
-DENSE_WINDOW = "from the first move's arrival to the first arrival of one of the last 50 moves"
+DENSE_WINDOW = "from the first arrival of one of the first 50 moves to the first arrival of one of the last 50"
 
 
 def dense_window(target, events, mark, pids):
     """Processor time of some processes while the target gets the dense moves, the same way for
-    every player: from the poll that first sees the first move arrive to the poll that first sees
-    one of the last 50 moves, which come while the player still exists."""
-    wait_arrival(target, events[0], mark, timeout=20, step=0.01)
+    every player: from the poll that first sees one of the first 50 moves arrive (the queue may
+    merge the very first, 1 ms before the next, into it) to the poll that first sees one of the
+    last 50 moves, which come while the player still exists."""
+    wait_any_arrival(target, events[:50], mark, timeout=20, step=0.01)
     window = CpuWindow(pids)
     window.start()
     wait_any_arrival(target, events[-50:], mark, timeout=120, step=0.02)
@@ -156,9 +157,18 @@ def mevtool_dense(target, events, work, server, command, name):
     harness.raise_window(harness.TARGET_TITLE)
     park_pointer()
     mark = len(target.records())
-    process = subprocess.Popen(command(path), env=harness.session().env, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    figures = dense_window(target, events, mark, {name: process.pid, "wineserver": server})
+    errors = os.path.join(work, "dense-%s.err" % os.path.basename(command(path)[0]))
+    with open(errors, "w") as err:
+        process = subprocess.Popen(command(path), env=harness.session().env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=err)
+    try:
+        figures = dense_window(target, events, mark, {name: process.pid, "wineserver": server})
+    except harness.HarnessError:
+        # What the player said is the first thing to know.
+        process.wait(timeout=60)
+        with open(errors) as err:
+            raise harness.HarnessError("%s ended with %s: %s" % (command(path)[0], process.returncode,
+                                                                 err.read().strip()))
     process.wait(timeout=60)
     time.sleep(0.3)
     figures.update(dense_gaps(target, events, mark))

@@ -56,9 +56,10 @@ def next_run_number(runs_dir):
     return len(run_files(runs_dir))
 
 
-def _command_output(command, cwd=None):
+def _command_output(command, cwd=None, strip=True):
     try:
-        return subprocess.run(command, cwd=cwd, capture_output=True, text=True, timeout=30).stdout.strip()
+        out = subprocess.run(command, cwd=cwd, capture_output=True, text=True, timeout=30).stdout
+        return out.strip() if strip else out
     except (OSError, subprocess.SubprocessError):
         return None
 
@@ -82,7 +83,8 @@ def machine_facts():
 
 def source_facts(root):
     """The commit the run was made from, and the files that differed from it then."""
-    changed = _command_output(["git", "status", "--porcelain", "--untracked-files=no"], cwd=root)
+    # Each line is two status letters and a blank before the path, the first one's included.
+    changed = _command_output(["git", "status", "--porcelain", "--untracked-files=no"], cwd=root, strip=False)
     return {"commit": _command_output(["git", "rev-parse", "HEAD"], cwd=root),
             "changed_files": None if changed is None else [line[3:] for line in changed.splitlines()]}
 

@@ -7,8 +7,8 @@
 #include "framework/File.h"
 #include "framework/FileDialog.h"
 #include "framework/MessageBox.h"
+#include "framework/TemporaryName.h"
 #include "model/MevFormat.h"
-#include "model/TemporaryName.h"
 #include "model/WindowsFileBytes.h"
 #include "ui/PelagonDlg.h"
 

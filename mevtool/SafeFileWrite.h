@@ -1,21 +1,13 @@
 #pragma once
 
-#include <cstdio>
 #include <functional>
 #include <string>
 
 #include "model/Archive.h"
 
-// Files named by UTF-8 paths, so the command-line tool takes the same path text on every
-// system. Each system has its own implementation (Utf8FilesPosix.cpp, Utf8FilesWindows.cpp).
-
-// Opens an existing file for binary reading; nullptr on failure, with `reason` saying why
-// in the system's words.
-std::FILE* OpenFileForReading(const std::string& path, std::string& reason);
-
-// True when both paths name one existing file, however they are spelled (links, "..",
-// letter case where the file system ignores it).
-bool IsSameFile(const std::string& first, const std::string& second);
+// mevtool's output files, named by UTF-8 paths so the command line's path text is the same
+// on every system. One implementation per system: SafeFileWritePosix.cpp,
+// SafeFileWriteWindows.cpp.
 
 // How a written file may be used: an executable one is a script starting with "#!", which
 // gets the run bit where the system has one (wherever it may be read).

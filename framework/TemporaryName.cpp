@@ -1,4 +1,4 @@
-#include "model/TemporaryName.h"
+#include "framework/TemporaryName.h"
 
 #include <windows.h>
 

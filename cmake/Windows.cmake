@@ -16,8 +16,8 @@ add_library(pelagon_framework STATIC
   framework/MessageBox.cpp
   framework/Thread.cpp
   framework/File.cpp
+  framework/SafeFileWrite.cpp
   framework/SystemErrorText.cpp
-  framework/TemporaryName.cpp
   framework/FileDialog.cpp
 )
 target_include_directories(pelagon_framework PUBLIC ${CMAKE_SOURCE_DIR})

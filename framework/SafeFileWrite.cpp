@@ -17,7 +17,7 @@ std::wstring TemporaryNameFor(const std::wstring& path, unsigned attempt) {
     return path + suffix;
 }
 
-// A device (NUL or COM1, in any folder and with any extension) or a pipe: writes would go to
+// A device (NUL or COM1, also by those names in a folder) or a pipe: writes would go to
 // it, and the rename would put a plain file in its place. Opened for no access at all, which a
 // file held open without sharing allows too; a pipe's server sees a client come and go. When it
 // cannot be opened this says no, and the rename decides.

@@ -6,14 +6,7 @@ add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0
 # programs' headers, so the same commit builds the same bytes.
 add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
 
-# The system's texts for error codes, which the framework's file errors and the model's file
-# reasons share; on its own so the core needs nothing else of the framework.
-add_library(pelagon_system_errors STATIC framework/SystemErrorText.cpp)
-target_include_directories(pelagon_system_errors PUBLIC ${CMAKE_SOURCE_DIR})
-
-target_sources(pelagon_core PRIVATE player/ProcessIdWindows.cpp model/Utf8FilesWindows.cpp
-  model/TemporaryNameWindows.cpp)
-target_link_libraries(pelagon_core PUBLIC pelagon_system_errors)
+target_sources(pelagon_core PRIVATE player/ProcessIdWindows.cpp)
 
 add_library(pelagon_framework STATIC
   framework/Wnd.cpp
@@ -23,10 +16,12 @@ add_library(pelagon_framework STATIC
   framework/MessageBox.cpp
   framework/Thread.cpp
   framework/File.cpp
+  framework/SafeFileWrite.cpp
+  framework/SystemErrorText.cpp
   framework/FileDialog.cpp
 )
 target_include_directories(pelagon_framework PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(pelagon_framework PUBLIC pelagon_system_errors comctl32 shell32 user32 gdi32 kernel32 ole32 uuid)
+target_link_libraries(pelagon_framework PUBLIC comctl32 shell32 user32 gdi32 kernel32 ole32 uuid)
 
 # What a play needs of the system, which Pelagon and `mevtool.exe play` share: the clock, the
 # wait and the injection, and the caption shown while it plays.

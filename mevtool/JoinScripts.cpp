@@ -7,6 +7,7 @@
 
 #include "mevtool/ScriptTimeline.h"
 #include "mevtool/ToolError.h"
+#include "model/Pauses.h"
 
 ScriptList JoinScripts(const ScriptList& scripts, std::uint32_t pause) {
     if (IsEndlessPause(pause)) {

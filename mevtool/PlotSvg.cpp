@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mevtool/ScriptTimeline.h"
+#include "model/Pauses.h"
 
 namespace {
 constexpr double kWidth = 900;

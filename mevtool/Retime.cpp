@@ -6,6 +6,7 @@
 
 #include "mevtool/ScriptTimeline.h"
 #include "mevtool/ToolError.h"
+#include "model/Pauses.h"
 
 namespace {
 constexpr std::uint32_t kLongestPause = kFirstEndlessPause - 1;

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <ostream>
 
+#include "model/Pauses.h"
 #include "player/ReplayEvents.h"
 
 namespace {
-
-// Playback's wait for an event counts from the previous one modulo 2^32; half the range
-// or more is a time that went back, and playback waits until it is stopped.
-constexpr std::uint32_t kBackwardsFrom = 0x80000000u;
 
 struct Button {
     const char* name;
@@ -32,8 +29,7 @@ void FindScriptProblems(const MouseScript& script, std::size_t number, std::vect
         const std::uint64_t eventNumber = i + 1;
         if (i > 0) {
             const std::int32_t previous = script[i - 1].time;
-            const std::uint32_t delay = static_cast<std::uint32_t>(event.time) - static_cast<std::uint32_t>(previous);
-            if (delay >= kBackwardsFrom) {
+            if (IsEndlessPause(PauseBetween(previous, event.time))) {
                 findings.push_back({number, eventNumber,
                                     "time " + std::to_string(event.time) + " is below the time before it, " +
                                         std::to_string(previous) + "; playback waits here until Esc"});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/Pauses.h"
 #include "player/ReplayEvents.h"
 
 ScriptSummary SummariseScript(const MouseScript& script) {
@@ -25,10 +26,8 @@ ScriptSummary SummariseScript(const MouseScript& script) {
         summary.maxX = std::max(summary.maxX, event.x);
         summary.minY = std::min(summary.minY, event.y);
         summary.maxY = std::max(summary.maxY, event.y);
-        // As playback reads it: the unsigned difference from the previous time.
-        const std::uint32_t delay =
-            static_cast<std::uint32_t>(event.time) - static_cast<std::uint32_t>(script[i - 1].time);
-        if (delay >= 0x80000000u) {
+        const std::uint32_t delay = PauseBetween(script[i - 1].time, event.time);
+        if (IsEndlessPause(delay)) {
             summary.waitsUntilEsc = true;
             continue;
         }

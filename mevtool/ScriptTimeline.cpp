@@ -18,8 +18,7 @@ std::int64_t SignedStep(std::uint32_t pause) {
 }  // namespace
 
 std::uint32_t PauseBefore(const MouseScript& script, std::size_t index) {
-    return static_cast<std::uint32_t>(script[index].time) -
-           static_cast<std::uint32_t>(script[index - 1].time);
+    return PauseBetween(script[index - 1].time, script[index].time);
 }
 
 bool CrossesTimeWrap(const MouseScript& script) {

@@ -5,16 +5,13 @@
 #include <string>
 
 #include "model/MouseEvent.h"
+#include "model/Pauses.h"
 
-// Times as playback reads them: a script starts at its first event's time and each next
-// event comes the unsigned 32-bit difference after its predecessor. A difference of 2^31
-// or more is a time below its predecessor's, and playback would wait for it until Esc.
-constexpr std::uint32_t kFirstEndlessPause = 0x80000000u;
+// Times as playback reads them: a script starts at its first event's time, and each next
+// event comes its pause after its predecessor (PauseBetween, model/Pauses.h).
 
-// The pause before event `index` (from 1) of `script`, as playback reads it.
+// The pause before event `index` (from 1) of `script`.
 std::uint32_t PauseBefore(const MouseScript& script, std::size_t index);
-
-inline bool IsEndlessPause(std::uint32_t pause) { return pause >= kFirstEndlessPause; }
 
 // True when the script's times run past the top of the 32-bit range and go on from its
 // bottom, e.g. 2147483647 then -2147483648 (a 1 ms pause to playback).

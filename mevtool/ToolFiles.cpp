@@ -6,12 +6,13 @@
 #include <cctype>
 #include <cstring>
 
+#include "mevtool/InputPaths.h"
 #include "mevtool/OptionNumbers.h"
 #include "mevtool/OtherFiles.h"
+#include "mevtool/SafeFileWrite.h"
 #include "mevtool/StreamSink.h"
 #include "mevtool/ToolError.h"
 #include "mevtool/Verbs.h"
-#include "model/Utf8Files.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "mevtool/ScriptTimeline.h"
 #include "mevtool/ToolError.h"
+#include "model/Pauses.h"
 #include "player/ReplayEvents.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "framework/File.h"
 #include "framework/FileDialog.h"
 #include "framework/MessageBox.h"
+#include "framework/SafeFileWrite.h"
 #include "model/MevFormat.h"
-#include "model/TemporaryName.h"
 #include "model/WindowsFileBytes.h"
 #include "ui/PelagonDlg.h"
 
@@ -24,18 +24,21 @@ void ShowFileError(DWORD osError, const std::wstring& path) {
     AfxMessageBox(text, MB_OK);
 }
 
-// Creates the temporary file next to `path`; on failure the error is the system's.
-bool CreateTemporaryFile(CFile& file, const std::wstring& path, std::wstring& temporaryPath,
-                         DWORD& osError) {
-    constexpr unsigned kAttempts = 16;
-    for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
-        temporaryPath = TemporaryNameFor(path, attempt);
-        CFileException error;
-        if (file.Open(temporaryPath.c_str(), CFile::modeCreateNew | CFile::modeWrite, &error)) return true;
-        osError = error.m_lOsError;
-        if (osError != ERROR_FILE_EXISTS && osError != ERROR_ALREADY_EXISTS) return false;
+// The description Save shows before "Failed to save mouse events", ERROR_SUCCESS when it shows
+// none. A refused target is access denied, as Windows answers a rename over a folder; a failure
+// once the new file was open has only the fixed text.
+DWORD DescriptionOf(const SafeWriteFailure& failure) {
+    switch (failure.step) {
+    case SafeWriteFailure::Step::TargetIsFolder:
+    case SafeWriteFailure::Step::TargetIsReadOnly:
+    case SafeWriteFailure::Step::TargetIsNotARegularFile:
+        return ERROR_ACCESS_DENIED;
+    case SafeWriteFailure::Step::CreateNewFile:
+    case SafeWriteFailure::Step::Rename:
+        return failure.osError;
+    default:
+        return ERROR_SUCCESS;
     }
-    return false;
 }
 
 }  // namespace
@@ -45,44 +48,21 @@ bool SaveScripts(const ScriptList& scripts, const std::wstring& path) {
 }
 
 bool SaveScripts(const ScriptList& scripts, const std::wstring& path, const SaveSinkFilter& filter) {
-    // Windows refuses to rename over a read-only file but Wine does not, so the check is
-    // made here to give the user the same answer on both.
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        ShowFileError(ERROR_ACCESS_DENIED, path);
-        return false;
-    }
-
-    // The new list goes to a file of its own first, so that a failure at any point
-    // leaves the file the user had exactly as it was.
-    CFile file;
-    std::wstring temporaryPath;
-    DWORD osError = ERROR_SUCCESS;
-    if (!CreateTemporaryFile(file, path, temporaryPath, osError)) {
-        ShowFileError(osError, path);
-        return false;
-    }
-
-    FileByteSink fileSink(file);
-    ByteSink& sink = filter ? filter(fileSink) : fileSink;
-    const bool written = WriteMev(scripts, sink) && file.Flush();
-    const bool closed = file.Close();
-    if (!written || !closed) {
-        ::DeleteFileW(temporaryPath.c_str());
-        return false;
-    }
-
-    // A rename within the folder swaps old for new in one step, and it also serves a
-    // first save. ReplaceFileW needs an existing target, and without a backup name it
-    // can fail after the old file is gone. The rename fails while another program holds
-    // the target open, on Windows and under Wine.
-    if (!::MoveFileExW(temporaryPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        osError = ::GetLastError();
-        ::DeleteFileW(temporaryPath.c_str());
-        ShowFileError(osError, path);
-        return false;
-    }
-    return true;
+    // The new list goes to a file of its own first, so that a failure at any point leaves the
+    // file the user had exactly as it was.
+    SafeWriteFailure failure;
+    const bool saved = WriteFileSafely(
+        path,
+        [&](CFile& file) {
+            FileByteSink fileSink(file);
+            ByteSink& sink = filter ? filter(fileSink) : fileSink;
+            return WriteMev(scripts, sink);
+        },
+        failure);
+    if (saved) return true;
+    const DWORD description = DescriptionOf(failure);
+    if (description != ERROR_SUCCESS) ShowFileError(description, path);
+    return false;
 }
 
 bool LoadScripts(ScriptList& scripts, const std::wstring& path) {

@@ -7,8 +7,9 @@
 #include "model/MouseEvent.h"
 
 // Saves the whole list as a .mev file at `path`, replacing any file there only once the
-// new one is completely on the disk. When the path cannot be created or replaced the
-// reason has already been shown. False on any failure; the earlier file is then intact.
+// new one is completely on the disk. When the path is refused (a folder, a read-only file, a
+// device or a pipe) or cannot be created or replaced, the reason has already been shown.
+// False on any failure; the earlier file is then intact.
 bool SaveScripts(const ScriptList& scripts, const std::wstring& path);
 
 // Stands between the archive and the file while saving; it gets the file's sink and

@@ -6,14 +6,25 @@
 #include "framework/File.h"
 #include "model/Archive.h"
 
-// The archive's byte interfaces over an open Windows file, for Save and Load.
+// The archive's byte interfaces over an open Windows file, for Save and Load and for
+// mevtool.exe's files.
 class FileByteSink : public ByteSink {
 public:
     explicit FileByteSink(CFile& file) : m_file(file) {}
-    bool Write(const std::uint8_t* data, std::size_t size) override { return m_file.Write(data, size); }
+    bool Write(const std::uint8_t* data, std::size_t size) override {
+        // A write the system cuts short without failing leaves no error behind.
+        ::SetLastError(ERROR_SUCCESS);
+        if (m_file.Write(data, size)) return true;
+        if (m_error == ERROR_SUCCESS) m_error = ::GetLastError();
+        return false;
+    }
+    // The system's error of the first failed write; ERROR_SUCCESS while none failed, and for
+    // a write cut short without one.
+    DWORD Error() const { return m_error; }
 
 private:
     CFile& m_file;
+    DWORD m_error = ERROR_SUCCESS;
 };
 
 class FileByteSource : public ByteSource {

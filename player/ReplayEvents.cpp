@@ -1,5 +1,7 @@
 #include "player/ReplayEvents.h"
 
+#include "model/Pauses.h"
+
 bool IsButtonAction(std::int32_t action) {
     // Bits 2, 4, 8 and 16 of the mask: the left and right button flags. The bound test
     // comes first so the shift never exceeds the word.
@@ -16,13 +18,9 @@ void ReplayEvents(const MouseScript& events, std::uint32_t& lastTick, ReplayEnvi
 
         // A copy, because the environment's calls may change the sequence under us.
         const MouseEvent event = events[i];
-        std::uint32_t delay = 0;
-        if (i > 0) {
-            // Unsigned subtraction: a time below its predecessor's gives a delay near
-            // 2^32 and the pass waits until it is stopped.
-            delay = static_cast<std::uint32_t>(event.time) -
-                    static_cast<std::uint32_t>(events[i - 1].time);
-        }
+        // A time below its predecessor's gives a delay near 2^32, and the pass waits until it
+        // is stopped.
+        const std::uint32_t delay = i > 0 ? PauseBetween(events[i - 1].time, event.time) : 0;
 
         // Modulo-2^32 difference, so the wait stays right across a wrap of the tick
         // count. The delay counts from the previous release, so lateness is not caught up.

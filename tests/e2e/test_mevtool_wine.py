@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """mevtool.exe under Wine on a folder and files with non-ASCII names: it takes the wide command
 line, reads and writes through those paths, and prints UTF-8 text; - is standard input and
-output, a .mev passes through them byte for byte, a pipe closed early ends it quietly, and
---format comes from a file's extension."""
+output, a .mev passes through them byte for byte, a pipe closed early ends it quietly,
+--format comes from a file's extension, and an output that is a device, a folder or a read-only
+file is refused as on Linux."""
 
 import os
 import re
@@ -90,6 +91,35 @@ class MevtoolUnderWine(E2ETestCase):
         with open(self.input, "rb") as handle:
             self.assertEqual(handle.read(), harness.mev_bytes(SCRIPTS))
         self.assertEqual(os.listdir(self.folder), ["\u00e4.mev"])
+
+    def test_outputs_refused_with_the_words_used_on_linux(self):
+        # Through the safe write Save uses: a device, a folder and a read-only file are refused
+        # before anything is written, and nothing is left beside them.
+        path = harness.windows_path(self.input)
+        folder = os.path.join(self.folder, "Ordner \u00e4")
+        os.makedirs(folder)
+        locked = os.path.join(self.folder, "gesperrt \u00f6.txt")
+        with open(locked, "wb") as handle:
+            handle.write(b"kept")
+        os.chmod(locked, 0o444)  # which Wine reports as the read-only attribute
+        device = ("not a regular file (a device or a pipe, which the new file would replace); for standard "
+                  "output give -o - or leave -o out")
+        cases = [
+            ("NUL", device),
+            # NUL in any folder is the device too.
+            (harness.windows_path(os.path.join(self.folder, "NUL")), device),
+            (harness.windows_path(folder), "it is a folder"),
+            (harness.windows_path(locked), "the file is read-only"),
+        ]
+        for target, reason in cases:
+            with self.subTest(target=target):
+                code, out, err = self.mevtool("export", path, "--format", "text", "-o", target)
+                self.assertEqual((code, out), (2, ""))
+                self.assertEqual(err.strip(), "mevtool export: " + target + ": cannot write: " + reason)
+        with open(locked, "rb") as handle:
+            self.assertEqual(handle.read(), b"kept")
+        self.assertEqual(sorted(os.listdir(self.folder)), sorted(["\u00e4.mev", "Ordner \u00e4", "gesperrt \u00f6.txt"]))
+        self.assertEqual(os.listdir(folder), [])
 
     def test_dash_is_standard_input_and_output(self):
         path = harness.windows_path(self.input)

@@ -7,13 +7,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "framework/File.h"
 #include "framework/FileDialog.h"
 #include "framework/MessageBox.h"
+#include "framework/SafeFileWrite.h"
 #include "framework/WinApp.h"
 #include "model/MevFormat.h"
 #include "model/ScriptFiles.h"
@@ -24,6 +28,22 @@
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Bytes = std::vector<std::uint8_t>;
+
+// Found by argument-dependent lookup, so it stands beside the type rather than in the tests'
+// namespace.
+void PrintTo(SafeWriteFailure::Step step, std::ostream* os) {
+    switch (step) {
+    case SafeWriteFailure::Step::None: *os << "None"; return;
+    case SafeWriteFailure::Step::TargetIsFolder: *os << "TargetIsFolder"; return;
+    case SafeWriteFailure::Step::TargetIsReadOnly: *os << "TargetIsReadOnly"; return;
+    case SafeWriteFailure::Step::TargetIsNotARegularFile: *os << "TargetIsNotARegularFile"; return;
+    case SafeWriteFailure::Step::CreateNewFile: *os << "CreateNewFile"; return;
+    case SafeWriteFailure::Step::Write: *os << "Write"; return;
+    case SafeWriteFailure::Step::Finish: *os << "Finish"; return;
+    case SafeWriteFailure::Step::Rename: *os << "Rename"; return;
+    }
+    *os << "step " << static_cast<int>(step);
+}
 
 namespace {
 
@@ -132,6 +152,9 @@ void RemoveTree(const std::wstring& path) {
     }
 }
 
+// What a write may meet at its path besides a plain file or nothing.
+enum class Target { Folder, ReadOnlyFile, DeviceByName, Pipe };
+
 // An empty folder of its own for each test, removed afterwards; the message boxes are
 // recorded instead of shown.
 class ScriptFilesTest : public ::testing::Test {
@@ -153,12 +176,38 @@ protected:
 
     void TearDown() override {
         g_showMessageBox = &::MessageBoxW;
+        if (pipe != INVALID_HANDLE_VALUE) ::CloseHandle(pipe);
         RemoveTree(folder);
     }
 
     std::wstring PathIn(const std::wstring& name) const { return folder + L"\\" + name; }
 
+    // Makes `target` for this test and gives its path; a pipe's server end stays open until the
+    // test ends.
+    std::wstring MakeTarget(Target target) {
+        switch (target) {
+        case Target::Folder:
+            EXPECT_TRUE(::CreateDirectoryW(PathIn(L"a folder.mev").c_str(), nullptr));
+            return PathIn(L"a folder.mev");
+        case Target::ReadOnlyFile:
+            WriteFileBytes(PathIn(L"kept.mev"), kMoveAndLeftPressBytes);
+            EXPECT_TRUE(::SetFileAttributesW(PathIn(L"kept.mev").c_str(), FILE_ATTRIBUTE_READONLY));
+            return PathIn(L"kept.mev");
+        case Target::DeviceByName:
+            // Windows and Wine take NUL in any folder for the device.
+            return PathIn(L"NUL");
+        case Target::Pipe: {
+            const std::wstring name = L"\\\\.\\pipe\\" + folder.substr(folder.find_last_of(L'\\') + 1);
+            pipe = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
+            EXPECT_NE(pipe, INVALID_HANDLE_VALUE);
+            return name;
+        }
+        }
+        return std::wstring();
+    }
+
     std::wstring folder;
+    HANDLE pipe = INVALID_HANDLE_VALUE;
 };
 
 // Passes the first `limit` bytes on to the file, then fails as a full disk would.
@@ -284,6 +333,32 @@ TEST_F(ScriptFilesTest, SaveOverAReadOnlyFileShowsAccessDeniedAndKeepsTheFile) {
     EXPECT_THAT(FolderEntries(folder), ElementsAre(L"kept.mev"));
     EXPECT_NE(::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
 }
+
+struct NotAFileCase {
+    const char* name;
+    Target target;
+    std::vector<std::wstring> entriesAfter;
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveOntoNotAFile : public ScriptFilesTest, public ::testing::WithParamInterface<NotAFileCase> {};
+
+// A folder gets what the rename over it would answer; a device would take the data and a pipe
+// the rename would replace.
+TEST_P(SaveOntoNotAFile, ShowsAccessDeniedAndCreatesNothing) {
+    const std::wstring path = MakeTarget(GetParam().target);
+    EXPECT_FALSE(SaveScripts(LargeList(), path));
+    EXPECT_THAT(g_messages, ElementsAre(L"Access to " + path + L" was denied."));
+    EXPECT_EQ(FolderEntries(folder), GetParam().entriesAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, SaveOntoNotAFile,
+    ::testing::Values(NotAFileCase{"Folder", Target::Folder, {L"a folder.mev"}},
+                      NotAFileCase{"DeviceByName", Target::DeviceByName, {}},
+                      NotAFileCase{"Pipe", Target::Pipe, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptFilesTest, SaveOverAFileHeldOpenWithoutSharingShowsWhyAndKeepsTheFile) {
     const std::wstring path = PathIn(L"held.mev");
@@ -691,6 +766,76 @@ TEST_F(ScriptFilesTest, CreateNewRefusesAnExistingFileAndCreateEmptiesIt) {
     EXPECT_TRUE(file.Flush());
     EXPECT_TRUE(file.Close());
     EXPECT_EQ(ReadFileBytes(path), Bytes({1, 2, 3, 4}));
+}
+
+struct RefusalCase {
+    const char* name;
+    Target target;
+    SafeWriteFailure::Step step;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class SafeWriteRefusal : public ScriptFilesTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// The one safe write beneath Save and mevtool.exe: each refusal is told apart, before the
+// writer runs and before a new file exists.
+TEST_P(SafeWriteRefusal, NamesTheRefusalAndNeitherWritesNorCreates) {
+    const std::wstring path = MakeTarget(GetParam().target);
+    const std::vector<std::wstring> entriesBefore = FolderEntries(folder);
+    bool wrote = false;
+    SafeWriteFailure failure;
+    EXPECT_FALSE(WriteFileSafely(path, [&](CFile&) { return wrote = true; }, failure));
+    EXPECT_EQ(failure.step, GetParam().step);
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(FolderEntries(folder), entriesBefore);
+    if (GetParam().target == Target::ReadOnlyFile) {
+        EXPECT_EQ(ReadFileBytes(path), kMoveAndLeftPressBytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, SafeWriteRefusal,
+    ::testing::Values(
+        RefusalCase{"Folder", Target::Folder, SafeWriteFailure::Step::TargetIsFolder},
+        RefusalCase{"ReadOnlyFile", Target::ReadOnlyFile, SafeWriteFailure::Step::TargetIsReadOnly},
+        RefusalCase{"DeviceByName", Target::DeviceByName,
+                    SafeWriteFailure::Step::TargetIsNotARegularFile},
+        RefusalCase{"Pipe", Target::Pipe, SafeWriteFailure::Step::TargetIsNotARegularFile}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptFilesTest, SafeWriteThatFailsOrThrowsLeavesTheEarlierFileAndNoNewFile) {
+    const std::wstring path = PathIn(L"earlier.mev");
+    WriteFileBytes(path, kMoveAndLeftPressBytes);
+    const std::uint8_t partial[] = {9, 9, 9, 9};
+    std::vector<std::wstring> entriesWhileWriting;
+    auto writePartly = [&](CFile& file) {
+        entriesWhileWriting = FolderEntries(folder);
+        return file.Write(partial, sizeof partial);
+    };
+
+    SafeWriteFailure failure;
+    EXPECT_FALSE(WriteFileSafely(path, [&](CFile& file) { return writePartly(file) && false; }, failure));
+    EXPECT_EQ(failure.step, SafeWriteFailure::Step::Write);
+    EXPECT_EQ(entriesWhileWriting.size(), 2u) << "the data went to a new file of its own";
+    EXPECT_THAT(FolderEntries(folder), ElementsAre(L"earlier.mev"));
+    EXPECT_EQ(ReadFileBytes(path), kMoveAndLeftPressBytes);
+
+    entriesWhileWriting.clear();
+    EXPECT_THROW(WriteFileSafely(path,
+                                 [&](CFile& file) -> bool {
+                                     writePartly(file);
+                                     throw std::runtime_error("stop");
+                                 },
+                                 failure),
+                 std::runtime_error);
+    EXPECT_EQ(entriesWhileWriting.size(), 2u);
+    EXPECT_THAT(FolderEntries(folder), ElementsAre(L"earlier.mev"));
+    EXPECT_EQ(ReadFileBytes(path), kMoveAndLeftPressBytes);
+
+    ASSERT_TRUE(WriteFileSafely(path, writePartly, failure));
+    EXPECT_EQ(ReadFileBytes(path), Bytes(std::begin(partial), std::end(partial)));
+    EXPECT_THAT(FolderEntries(folder), ElementsAre(L"earlier.mev"));
 }
 
 TEST(FileDialogOptions, TranslateTheMustExistFlagsAndNeverPromptUnasked) {

@@ -8,7 +8,7 @@
 
 #include "mevtool/HelpText.h"
 #include "mevtool/ToolError.h"
-#include "mevtool/Verbs.h"
+#include "mevtool/verbs/Verbs.h"
 
 #ifndef MEVTOOL_VERSION
 #error "MEVTOOL_VERSION is the project's version, given by the build"

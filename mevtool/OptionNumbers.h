@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/Pauses.h"
+
 // The numbers of the command line, every verb's options read by the functions here: plain
 // decimal, as the text form reads its fields. Leading zeros are read as decimal (010 is
 // ten, never eight), and nothing else is taken: no sign but a '-' where negatives are
@@ -18,8 +20,10 @@ std::optional<std::int64_t> ReadDecimalWhole(std::string_view text, std::int64_t
 std::int64_t WholeOption(const std::string& option, const std::string& text, std::int64_t lowest,
                          std::int64_t highest);
 
-// The highest pause in ms, and the highest script number (a .mev counts scripts in 32 bits).
-constexpr std::int64_t kLongestPauseOption = 2147483647;
+// The highest pause in ms, below the first that playback waits until Esc, and the highest
+// script number (a .mev counts scripts in 32 bits). The pauses are checked here only: the
+// functions they are handed to take them as read.
+constexpr std::int64_t kLongestPauseOption = kFirstEndlessPause - 1;
 constexpr std::int64_t kHighestScriptNumber = 4294967295;
 
 // --script N: a script number from 1, with the same message and the note that numbers

@@ -31,11 +31,11 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/native/Measurement.h"
-#include "mevtool/CsvFormat.h"
-#include "mevtool/JsonFormat.h"
-#include "mevtool/NumberedScripts.h"
-#include "mevtool/TextFormat.h"
 #include "mevtool/ToolError.h"
+#include "mevtool/forms/CsvFormat.h"
+#include "mevtool/forms/JsonFormat.h"
+#include "mevtool/forms/TextFormat.h"
+#include "mevtool/io/NumberedScripts.h"
 #include "model/MevFormat.h"
 #include "model/MouseEvent.h"
 #include "model/StdioBytes.h"

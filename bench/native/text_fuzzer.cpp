@@ -13,10 +13,10 @@
 #include <optional>
 #include <string>
 
-#include "mevtool/CsvFormat.h"
-#include "mevtool/NumberedScripts.h"
-#include "mevtool/TextFormat.h"
 #include "mevtool/ToolError.h"
+#include "mevtool/forms/CsvFormat.h"
+#include "mevtool/forms/TextFormat.h"
+#include "mevtool/io/NumberedScripts.h"
 #include "tests/native/MemoryStreams.h"
 
 namespace {

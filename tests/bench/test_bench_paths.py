@@ -180,7 +180,7 @@ class HelpersTest(unittest.TestCase):
             ("/tmp/h3-wt/bench/wine_cost.py", "bench/wine_cost.py"),
             ("/tmp/h3-wt/tests/bench/test_x.py", "tests/bench/test_x.py"),
             ("/tmp/h3-wt/tests/e2e/harness.py", None),
-            ("mevtool/Verbs.h", None),
+            ("mevtool/verbs/Verbs.h", None),
             ("build/bench-windows/x", None),
         ]
         for path, expected in cases:

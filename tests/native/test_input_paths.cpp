@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ToolTestFiles.h"
-#include "mevtool/InputPaths.h"
+#include "mevtool/system/InputPaths.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "mevtool/JoinScripts.h"
 #include "mevtool/ToolError.h"
+#include "mevtool/verbs/Verbs.h"
 
 namespace {
 
@@ -67,9 +67,6 @@ TEST(JoinScripts, RefusesTimesPastTheRangeUnlessTheInputAlreadyCrossedTheWrap) {
     const ScriptList acrossTheWrap{{{kMax - 1, 0, 0, 0}, {kMin, 0, 0, 0}}, {{0, 0, 0, 0}, {5, 0, 0, 0}}};
     EXPECT_EQ(TimesOf(JoinScripts(acrossTheWrap, 3)),
               (std::vector<std::int32_t>{kMax - 1, kMin, kMin + 3, kMin + 8}));
-
-    EXPECT_THAT([] { JoinScripts(ScriptList{}, 2147483648u); },
-                ::testing::ThrowsMessage<ToolError>(HasSubstr("--pause 2147483648: a pause is at most")));
 }
 
 }  // namespace

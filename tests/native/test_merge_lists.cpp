@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mevtool/MergeLists.h"
+#include "mevtool/verbs/Verbs.h"
 
 namespace {
 

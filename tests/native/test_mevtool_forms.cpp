@@ -11,10 +11,10 @@
 #include "CaseNames.h"
 #include "MemoryStreams.h"
 #include "ToolTestFiles.h"
-#include "mevtool/CsvFormat.h"
-#include "mevtool/JsonFormat.h"
-#include "mevtool/NumberedScripts.h"
-#include "mevtool/TextFormat.h"
+#include "mevtool/forms/CsvFormat.h"
+#include "mevtool/forms/JsonFormat.h"
+#include "mevtool/forms/TextFormat.h"
+#include "mevtool/io/NumberedScripts.h"
 #include "model/MevFormat.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "mevtool/PickScripts.h"
 #include "mevtool/ToolError.h"
+#include "mevtool/verbs/Verbs.h"
 
 namespace {
 

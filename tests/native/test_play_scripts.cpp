@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeReplayEnvironment.h"
-#include "mevtool/PlayScripts.h"
+#include "mevtool/play/PlayScripts.h"
 
 using ::testing::ElementsAreArray;
 

@@ -8,7 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "mevtool/PlotSvg.h"
+#include "mevtool/verbs/Verbs.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "mevtool/Retime.h"
 #include "mevtool/ToolError.h"
+#include "mevtool/timing/Retime.h"
 
 namespace {
 
@@ -135,9 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "script 2, event 3: the new pause of 2999999990 ms"},
         RefusedCase{"a_time_going_back_without_max_pause", {10, 20, 15}, Speed("2"),
                     "script 2, event 3: its time is below its predecessor's"},
-        RefusedCase{"min_above_max", {0, 1}, Pauses(10, 11), "--min-pause 11 is longer than --max-pause 10"},
-        RefusedCase{"a_limit_beyond_the_format", {0, 1}, Pauses(2147483648u, std::nullopt),
-                    "--max-pause 2147483648: a pause is at most 2147483647 ms"}),
+        RefusedCase{"min_above_max", {0, 1}, Pauses(10, 11), "--min-pause 11 is longer than --max-pause 10"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST(RetimeSpeed, ReadsPlainDecimalsExactly) {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ToolTestFiles.h"
-#include "mevtool/SafeFileWrite.h"
+#include "mevtool/system/SafeFileWrite.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "mevtool/ToolError.h"
-#include "mevtool/XdotoolExport.h"
+#include "mevtool/forms/XdotoolFormat.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "mevtool/ToolError.h"
-#include "mevtool/XnsImport.h"
+#include "mevtool/forms/CneeFormat.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ const char kRecording[] =
     "7,6,301,-4,0,0,0,61,4,'Virtual core XTEST pointer'";
 
 TEST(XnsImport, ReadsTheDeviceEventsOfACneeRecordingOnce) {
-    const ScriptList scripts = ImportXns(kRecording, "a.xns");
+    const ScriptList scripts = ImportCnee(kRecording, "a.xns");
     ASSERT_EQ(scripts.size(), 1u);
     EXPECT_THAT(scripts[0], ElementsAre(MouseEvent{0, 100, 200, MouseAction::Move},
                                         MouseEvent{100, 100, 200, MouseAction::LeftDown},
@@ -59,10 +59,10 @@ TEST(XnsImport, ReadsCoreLinesWhereAFileHasNoDeviceLines) {
         "6,6,5,6,0,0,0,510\n"
         "0,5,0,0,3,0,0,530\n"
         "1,0,0,0,0,0,0,540\n";  // not an event
-    EXPECT_THAT(ImportXns(core, "b.xns").at(0),
+    EXPECT_THAT(ImportCnee(core, "b.xns").at(0),
                 ElementsAre(MouseEvent{0, 0, 0, MouseAction::RightDown}, MouseEvent{10, 5, 6, MouseAction::Move},
                             MouseEvent{30, 5, 6, MouseAction::RightUp}));
-    EXPECT_EQ(ImportXns("# nothing recorded\nall-clients\n", "c.xns"), (ScriptList{MouseScript{}}));
+    EXPECT_EQ(ImportCnee("# nothing recorded\nall-clients\n", "c.xns"), (ScriptList{MouseScript{}}));
 }
 
 struct BadLine {
@@ -75,7 +75,7 @@ class XnsImportRefuses : public ::testing::TestWithParam<BadLine> {};
 TEST_P(XnsImportRefuses, AMalformedLineWithItsPlace) {
     const std::string text = std::string("# header\n7,6,1,1,0,0,0,100\n") + GetParam().line + "\n";
     try {
-        ImportXns(text, "rec.xns");
+        ImportCnee(text, "rec.xns");
         FAIL() << "expected a ToolError";
     } catch (const ToolError& error) {
         EXPECT_STREQ(error.what(), GetParam().message);

@@ -1,0 +1,126 @@
+#include "mevtool/play/PlaySession.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <optional>
+
+#include "mevtool/ToolError.h"
+#include "osd/OsdWindow.h"
+#include "player/PlaybackTiming.h"
+#include "recorder/HookDecisions.h"
+
+namespace {
+
+class WindowsPlaySession;
+// The hook procedure and the console's control handler have no object of their own.
+WindowsPlaySession* g_session = nullptr;
+
+// Plays with Pelagon's own environment (the performance counter, the timer armed for each
+// event with the stop beside it, a per-monitor DPI context) and takes Esc with the same
+// low-level keyboard hook, on a thread of its own whose message loop serves the hook and the
+// caption Pelagon shows while it plays.
+class WindowsPlaySession : public PlaySession {
+public:
+    WindowsPlaySession() {
+        m_stop = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        m_ready = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (m_stop == nullptr || m_ready == nullptr) {
+            Close();
+            throw ToolError("cannot make the event that stops a play");
+        }
+        g_session = this;
+        m_thread = ::CreateThread(nullptr, 0, &KeyThread, this, 0, &m_threadId);
+        if (m_thread != nullptr) ::WaitForSingleObject(m_ready, INFINITE);
+        if (!m_hooked) {
+            Close();
+            throw ToolError("cannot set the keyboard hook that takes Esc, so nothing could stop a play");
+        }
+        ::SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
+        // On this thread, which is the one that plays.
+        m_env.emplace(m_playing, m_stop);
+    }
+
+    ~WindowsPlaySession() override {
+        m_env.reset();
+        ::SetConsoleCtrlHandler(&OnConsoleControl, FALSE);
+        Close();
+    }
+
+    std::uint32_t Now() override { return m_env->Now(); }
+    void Wait(std::uint32_t ms) override { m_env->Wait(ms); }
+    bool Playing() override { return m_playing.load(); }
+    void PlaceCursor(std::int32_t x, std::int32_t y) override { m_env->PlaceCursor(x, y); }
+    void InjectButton(std::int32_t action) override { m_env->InjectButton(action); }
+
+    void RequestStop() override {
+        m_playing = false;
+        ::SetEvent(m_stop);
+    }
+
+private:
+    static DWORD WINAPI KeyThread(LPVOID parameter) {
+        auto* self = static_cast<WindowsPlaySession*>(parameter);
+        // Without a caption the play still works, as in Pelagon.
+        COsdWindow caption;
+        if (caption.CreateOverlay()) {
+            caption.m_durationMs = 0;
+            caption.ShowText(L"Play (Esc to stop)");
+        }
+        self->m_hook = ::SetWindowsHookExW(WH_KEYBOARD_LL, &OnKey, nullptr, 0);
+        self->m_hooked = self->m_hook != nullptr;
+        ::SetEvent(self->m_ready);
+        if (!self->m_hooked) return 0;
+        // Low-level hooks are called through the loop of the thread that set them.
+        MSG message;
+        while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+        ::UnhookWindowsHookEx(self->m_hook);
+        return 0;
+    }
+
+    static LRESULT CALLBACK OnKey(int nCode, WPARAM wParam, LPARAM lParam) {
+        const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+        if (key != nullptr && IsStopKeyPress(nCode, wParam, key->vkCode)) {
+            g_session->RequestStop();
+            return 1;
+        }
+        return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
+    }
+
+    // Ctrl+C, Ctrl+Break and the console's closing stop the play; the program then releases
+    // what it holds and ends by itself.
+    static BOOL WINAPI OnConsoleControl(DWORD) {
+        g_session->RequestStop();
+        return TRUE;
+    }
+
+    void Close() {
+        if (m_thread != nullptr) {
+            ::PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
+            ::WaitForSingleObject(m_thread, INFINITE);
+            ::CloseHandle(m_thread);
+            m_thread = nullptr;
+        }
+        g_session = nullptr;
+        if (m_ready != nullptr) ::CloseHandle(m_ready);
+        if (m_stop != nullptr) ::CloseHandle(m_stop);
+        m_ready = nullptr;
+        m_stop = nullptr;
+    }
+
+    std::atomic<bool> m_playing{true};
+    HANDLE m_stop = nullptr;
+    HANDLE m_ready = nullptr;
+    HANDLE m_thread = nullptr;
+    DWORD m_threadId = 0;
+    HHOOK m_hook = nullptr;
+    bool m_hooked = false;
+    std::optional<SystemReplayEnvironment> m_env;
+};
+
+}  // namespace
+
+std::unique_ptr<PlaySession> OpenPlaySession() { return std::make_unique<WindowsPlaySession>(); }

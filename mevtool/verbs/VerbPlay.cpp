@@ -1,0 +1,213 @@
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "mevtool/OptionNumbers.h"
+#include "mevtool/ToolError.h"
+#include "mevtool/checks/ScriptSummary.h"
+#include "mevtool/io/NumberedScripts.h"
+#include "mevtool/io/ToolFiles.h"
+#include "mevtool/play/PlayScripts.h"
+#include "mevtool/play/PlaySession.h"
+#include "mevtool/timing/Retime.h"
+#include "mevtool/verbs/Verbs.h"
+#include "player/RandomIndex.h"
+
+namespace {
+
+struct PlayVerbOptions {
+    std::string file;
+    OptionText script;
+    bool random = false;
+    OptionText repeat;
+    bool loop = false;
+    OptionText speed;
+    OptionText maxPause;
+    OptionText delay;
+    bool quiet = false;
+    bool keepComplete = false;
+};
+
+constexpr std::int64_t kMostPasses = 4294967295;
+constexpr std::int64_t kLongestDelaySeconds = 86400;
+
+std::string Plural(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// Which script every pass plays, from the options and what the file holds.
+PlayPlan ChoosePlan(const PlayVerbOptions& options, const ScriptList& scripts, const std::string& name) {
+    PlayPlan plan;
+    if (options.repeat.Given()) plan.passes = static_cast<std::uint64_t>(WholeOption("--repeat", options.repeat.text, 1, kMostPasses));
+    if (options.loop) plan.passes = 0;
+    if (scripts.empty()) throw ToolError(name, "the file holds no script to play");
+    if (options.random) return plan;
+    const std::size_t number = ScriptNumber(options.script);
+    if (number == 0 && scripts.size() > 1) {
+        throw ToolError(name, "the file holds " + Plural(scripts.size(), "script", "scripts") +
+                                  "; choose one with --script N (1 to " + std::to_string(scripts.size()) +
+                                  ") or give --random");
+    }
+    // A number the file does not have is refused as every verb with --script refuses it.
+    plan.script = number == 0 ? 0 : SelectScripts(scripts, number, name).front().number - 1;
+    return plan;
+}
+
+std::string Seconds(std::uint64_t ms) {
+    std::ostringstream text;
+    text.setf(std::ios::fixed);
+    text.precision(1);
+    text << static_cast<double>(ms) / 1000.0 << " s";
+    return text.str();
+}
+
+// The line a person watches while the play runs, rewritten in place a few times a second:
+// "script 2, pass 3 of 5, event 14 of 30, 1.2 s of 4.5 s".
+class ProgressLine {
+public:
+    ProgressLine(std::ostream& err, const ScriptList& scripts, const PlayPlan& plan, const PlayProgress& progress)
+        : m_err(err), m_scripts(scripts), m_plan(plan), m_progress(progress) {
+        for (const MouseScript& script : scripts) m_summaries.push_back(SummariseScript(script));
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~ProgressLine() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+        // Gone again, so what follows starts on a clear line.
+        m_err << '\r' << std::string(m_width, ' ') << '\r' << std::flush;
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+private:
+    void Run() {
+        std::uint64_t shownPass = 0;
+        auto passStart = std::chrono::steady_clock::now();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::milliseconds(200), [this] { return m_done; })) {
+            const std::uint64_t pass = m_progress.pass.load();
+            if (pass == 0) continue;
+            if (pass != shownPass) {
+                shownPass = pass;
+                passStart = std::chrono::steady_clock::now();
+            }
+            const std::size_t index = m_progress.script.load();
+            const ScriptSummary& summary = m_summaries[index];
+            const auto played = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - passStart);
+            std::string line = "script " + std::to_string(index + 1) + ", pass " + std::to_string(pass) +
+                               (m_plan.passes == 0 ? " (until stopped)" : " of " + std::to_string(m_plan.passes)) +
+                               ", event " + std::to_string(m_progress.released.load()) + " of " +
+                               std::to_string(summary.events) + ", " +
+                               Seconds(static_cast<std::uint64_t>(played.count())) + " of " +
+                               (summary.waitsUntilEsc ? std::string("until Esc") : Seconds(summary.duration));
+            const std::size_t length = line.size();
+            if (length < m_width) line += std::string(m_width - length, ' ');
+            m_width = std::max(m_width, length);
+            m_err << '\r' << line << std::flush;
+        }
+    }
+
+    std::ostream& m_err;
+    const ScriptList& m_scripts;
+    const PlayPlan& m_plan;
+    const PlayProgress& m_progress;
+    std::vector<ScriptSummary> m_summaries;
+    std::size_t m_width = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// Waits `seconds` before the first event, saying how many are left; false when the play was
+// stopped meanwhile.
+bool CountDown(PlaySession& session, std::int64_t seconds, std::ostream* shown) {
+    for (std::int64_t left = seconds; left > 0 && session.Playing(); --left) {
+        if (shown != nullptr) *shown << "\rstarting in " << left << " s (Esc stops) " << std::flush;
+        // A wait may end early; each second is whole before the next is shown.
+        const std::uint32_t start = session.Now();
+        for (std::uint32_t elapsed = 0; elapsed < 1000 && session.Playing(); elapsed = session.Now() - start) {
+            session.Wait(1000 - elapsed);
+        }
+    }
+    if (shown != nullptr) *shown << '\r' << std::string(30, ' ') << '\r' << std::flush;
+    return session.Playing();
+}
+
+std::int32_t ChooseRandomIndex(std::int32_t count) { return RandomIndex(count); }
+
+}  // namespace
+
+void AddPlayVerb(CLI::App& app, VerbContext& context) {
+    auto options = std::make_shared<PlayVerbOptions>();
+    CLI::App* verb = app.add_subcommand(
+        "play", "Play a script on this desktop with Pelagon's own player, until its end, Esc or Ctrl+C. The real "
+                "cursor moves and the clicks are injected with the recorded pauses. Esc stops it also with Shift, "
+                "Ctrl or Alt held, and no other program sees that Esc; a button the play pressed is released. "
+                "Exit status: 0 every pass played, 1 stopped, 2 trouble.");
+    verb->add_option("FILE", options->file, "The .mev file; - reads standard input")->required();
+    AddScriptOption(*verb, options->script, "The script to play (numbers from 1); needed when the file holds several");
+    CLI::Option* random = verb->add_flag("--random", options->random,
+                                         "Each pass plays a script chosen at random, as Random Script does");
+    AddNumberOption(*verb, options->repeat, "--repeat", "N", "Play N passes, each right after the one before");
+    CLI::Option* loop = verb->add_flag("--loop", options->loop, "Play pass after pass until stopped");
+    AddNumberOption(*verb, options->speed, "--speed", "F", "Play F times as fast, as retime --speed does");
+    AddNumberOption(*verb, options->maxPause, "--max-pause", "MS", "Shorten every longer pause to MS");
+    AddNumberOption(*verb, options->delay, "--delay", "S", "Wait S seconds before the first event, counting down");
+    verb->add_flag("--quiet", options->quiet, "No progress line");
+    AddKeepCompleteOption(*verb, options->keepComplete);
+    random->excludes(options->script.option);
+    loop->excludes(options->repeat.option);
+    verb->footer("mevtool play rec.mev --delay 3\nmevtool play list.mev --random --loop --max-pause 2000");
+    verb->callback([options, &context] {
+        const std::string name = InputName(options->file);
+        std::optional<SpeedFactor> speed;
+        if (options->speed.Given()) speed = ParseSpeed(options->speed.text);
+        std::optional<std::uint32_t> maxPause;
+        if (options->maxPause.Given()) {
+            maxPause = static_cast<std::uint32_t>(WholeOption("--max-pause", options->maxPause.text, 0, kLongestPauseOption));
+        }
+        const std::int64_t delay =
+            options->delay.Given() ? WholeOption("--delay", options->delay.text, 0, kLongestDelaySeconds) : 0;
+        ScriptList scripts = ReadScripts(context, options->file, options->keepComplete);
+        const PlayPlan plan = ChoosePlan(*options, scripts, name);
+        if (speed || maxPause) {
+            // Retimed as retime would write them, and played without a file between.
+            try {
+                scripts = Retime(scripts, RetimeOptions{speed, maxPause, std::nullopt});
+            } catch (const ToolError& error) {
+                throw ToolError(name, error.what());
+            }
+        }
+        if (!context.streams.openPlaySession) throw ToolError("this build of mevtool cannot play");
+        const std::unique_ptr<PlaySession> session = context.streams.openPlaySession();
+
+        const bool shown = context.streams.errIsTerminal && !options->quiet;
+        if (!CountDown(*session, delay, shown ? &context.err : nullptr)) {
+            context.status = 1;
+            return;
+        }
+        PlayProgress progress;
+        bool complete = false;
+        {
+            std::optional<ProgressLine> line;
+            if (shown) line.emplace(context.err, scripts, plan, progress);
+            complete = PlayScripts(scripts, plan, ChooseRandomIndex, *session, progress);
+        }
+        context.status = complete ? 0 : 1;
+    });
+}

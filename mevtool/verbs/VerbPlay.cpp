@@ -75,7 +75,7 @@ std::string Seconds(std::uint64_t ms) {
 class ProgressLine {
 public:
     ProgressLine(std::ostream& err, const ScriptList& scripts, const PlayPlan& plan, const PlayProgress& progress)
-        : m_err(err), m_scripts(scripts), m_plan(plan), m_progress(progress) {
+        : m_err(err), m_plan(plan), m_progress(progress) {
         for (const MouseScript& script : scripts) m_summaries.push_back(SummariseScript(script));
         m_thread = std::thread([this] { Run(); });
     }
@@ -122,7 +122,6 @@ private:
     }
 
     std::ostream& m_err;
-    const ScriptList& m_scripts;
     const PlayPlan& m_plan;
     const PlayProgress& m_progress;
     std::vector<ScriptSummary> m_summaries;

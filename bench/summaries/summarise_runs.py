@@ -186,7 +186,7 @@ def replayers_in(runs):
 def replayer_table(runs, rows):
     names = replayers_in(runs)
     lines = ["| Figure | %s |" % " | ".join(REPLAYER_NAMES[name] for name in names),
-             "|---|%s" % "---|" * len(names)]
+             "|---|" + "---|" * len(names)]
     for label, digits, keys in rows:
         cells = [range_cell([dig(run, ("fidelity", name) + keys) for run in runs], digits, len(runs))
                  for name in names]

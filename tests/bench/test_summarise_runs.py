@@ -91,7 +91,11 @@ class RangesTest(unittest.TestCase):
             "338,86 → 1059,537 | 260 | fedcba987654 + 1 changed files |"])
 
     def test_the_columns_are_the_replayers_the_runs_hold(self):
-        self.assertEqual(self.made["ranges"].splitlines()[0], "| Figure | Pelagon | xdotool | cnee |")
+        for block in ("ranges", "losses"):
+            header, rule = self.made[block].splitlines()[:2]
+            self.assertEqual(header, "| Figure | Pelagon | xdotool | cnee |")
+            # One rule cell a column, or the table does not render.
+            self.assertEqual(rule, "|---|---|---|---|")
 
     def test_last_run_table_is_the_latest_quiet_runs(self):
         rows = lines_of(self.made["last-run"])

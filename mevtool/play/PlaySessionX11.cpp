@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -69,6 +70,8 @@ public:
             throw ToolError("display " + name + " has no XTest extension to play through");
         }
         m_keys = XOpenDisplay(nullptr);
+        // Where no timer can be had, the wait falls back to a timed poll.
+        m_timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
         if (m_keys == nullptr || pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0 ||
             pipe2(m_quit, O_CLOEXEC | O_NONBLOCK) != 0) {
             Close();
@@ -113,13 +116,24 @@ public:
         const std::int64_t due = (m_lastReadingMs + static_cast<std::int64_t>(ms)) * 1000000;
         const std::int64_t left = due - MonotonicNs();
         if (left <= 0 || !m_playing) return;
+        // A signal that interrupts the wait has stopped the play or is none of its business;
+        // either way the loop reads the clock and the flag again.
+        pollfd waits[2] = {{m_wake[0], POLLIN, 0}, {m_timer, POLLIN, 0}};
+        itimerspec at{};
+        at.it_value.tv_sec = static_cast<time_t>(due / 1000000000);
+        at.it_value.tv_nsec = static_cast<long>(due % 1000000000);
+        // The kernel lets a poll's own time-out run late by a thousandth of it (a millisecond
+        // on a one-second pause); a timer armed for the due time ends on time.
+        if (m_timer >= 0 && timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &at, nullptr) == 0) {
+            ppoll(waits, 2, nullptr, nullptr);
+            std::uint64_t expiries = 0;
+            [[maybe_unused]] const ssize_t taken = read(m_timer, &expiries, sizeof expiries);
+            return;
+        }
         timespec timeout{};
         timeout.tv_sec = static_cast<time_t>(left / 1000000000);
         timeout.tv_nsec = static_cast<long>(left % 1000000000);
-        pollfd wake{m_wake[0], POLLIN, 0};
-        // A signal that interrupts the wait has stopped the play or is none of its business;
-        // either way the loop reads the clock and the flag again.
-        ppoll(&wake, 1, &timeout, nullptr);
+        ppoll(waits, 1, &timeout, nullptr);
     }
 
     bool Playing() override { return m_playing.load(); }
@@ -186,6 +200,8 @@ private:
         if (m_keys != nullptr) XCloseDisplay(m_keys);
         m_display = nullptr;
         m_keys = nullptr;
+        if (m_timer >= 0) close(m_timer);
+        m_timer = -1;
         for (int* ends : {m_wake, m_quit}) {
             for (int i = 0; i < 2; ++i) {
                 if (ends[i] >= 0) close(ends[i]);
@@ -197,6 +213,7 @@ private:
     Display* m_display = nullptr;
     Display* m_keys = nullptr;
     KeyCode m_escape = 0;
+    int m_timer = -1;
     int m_wake[2] = {-1, -1};
     int m_quit[2] = {-1, -1};
     std::atomic<bool> m_playing{true};

@@ -84,7 +84,7 @@ def steps_table(run):
     return table(header, rows)
 
 
-FLOOR = (("timer_us", "a 1 ms high-resolution timer wait (one pause of the replay loop)"),
+FLOOR = (("timer_us", "a 1 ms high-resolution timer wait (one step of the player's fallback)"),
          ("post_us", "a message posted to another thread until it is taken"),
          ("show_us", "ShowWindow showing a small window"),
          ("hide_us", "ShowWindow hiding a small window"))

@@ -29,6 +29,13 @@ std::int64_t MonotonicNs() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+timespec TimespecFromNs(std::int64_t ns) {
+    timespec value{};
+    value.tv_sec = static_cast<time_t>(ns / 1000000000);
+    value.tv_nsec = static_cast<long>(ns % 1000000000);
+    return value;
+}
+
 // The one session a process has, for the signal handler.
 std::atomic<bool>* g_signalPlaying = nullptr;
 int g_signalWake = -1;
@@ -120,8 +127,7 @@ public:
         // either way the loop reads the clock and the flag again.
         pollfd waits[2] = {{m_wake[0], POLLIN, 0}, {m_timer, POLLIN, 0}};
         itimerspec at{};
-        at.it_value.tv_sec = static_cast<time_t>(due / 1000000000);
-        at.it_value.tv_nsec = static_cast<long>(due % 1000000000);
+        at.it_value = TimespecFromNs(due);
         // The kernel lets a poll's own time-out run late by a thousandth of it (a millisecond
         // on a one-second pause); a timer armed for the due time ends on time.
         if (m_timer >= 0 && timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &at, nullptr) == 0) {
@@ -130,9 +136,7 @@ public:
             [[maybe_unused]] const ssize_t taken = read(m_timer, &expiries, sizeof expiries);
             return;
         }
-        timespec timeout{};
-        timeout.tv_sec = static_cast<time_t>(left / 1000000000);
-        timeout.tv_nsec = static_cast<long>(left % 1000000000);
+        const timespec timeout = TimespecFromNs(left);
         ppoll(waits, 1, &timeout, nullptr);
     }
 

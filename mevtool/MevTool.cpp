@@ -134,6 +134,7 @@ void AddVerbs(CLI::App& app, VerbContext& context) {
     AddMoveVerb(app, context);
     AddPlotVerb(app, context);
     AddPlayVerb(app, context);
+    AddRecordVerb(app, context);
     for (CLI::App* verb : app.get_subcommands([](const CLI::App*) { return true; })) {
         verb->set_help_flag("-h,--help", "Show this help");
     }
@@ -243,6 +244,6 @@ int RunMevTool(const std::vector<std::string>& utf8Args, StandardStreams& stream
 }
 
 int RunMevTool(const std::vector<std::string>& utf8Args, std::ostream& out, std::ostream& err) {
-    StandardStreams streams{nullptr, out, err, false, nullptr, nullptr, false, nullptr};
+    StandardStreams streams{nullptr, out, err, false, nullptr, nullptr, false, nullptr, nullptr};
     return RunMevTool(utf8Args, streams);
 }

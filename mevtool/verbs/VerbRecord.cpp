@@ -151,15 +151,15 @@ void AddRecordVerb(CLI::App& app, VerbContext& context) {
         }
         const std::string trouble = end == RecordEnd::Trouble ? session->TroubleReason() : std::string();
         const std::string where = target.toStandardOutput ? "standard output" : target.path;
-        const std::string kept = Events(recording.Script().size()) + " recorded";
+        const std::string kept = Events(recording.Script().size()) + " to " + where;
         if (end == RecordEnd::Trouble) {
             // Said before the write, which may fail too.
-            context.err << "mevtool record: " << (trouble.empty() ? "the recording failed" : trouble) << "; writing the "
-                        << kept << " to " << where << '\n';
+            context.err << "mevtool record: " << (trouble.empty() ? "the recording failed" : trouble)
+                        << "; writing what was recorded, " << kept << '\n';
         }
         WriteRecording(context, target, recording.Script());
-        if (end == RecordEnd::Signal) context.err << "mevtool record: stopped by a signal; " << kept << " written to " << where << '\n';
-        if (end == RecordEnd::Escape && shown) context.err << "mevtool record: " << kept << " written to " << where << '\n';
+        if (end == RecordEnd::Signal) context.err << "mevtool record: stopped by a signal; wrote " << kept << '\n';
+        if (end == RecordEnd::Escape && shown) context.err << "mevtool record: wrote " << kept << '\n';
         context.status = end == RecordEnd::Escape ? 0 : end == RecordEnd::Signal ? 1 : 2;
     });
 }

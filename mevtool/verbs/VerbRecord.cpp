@@ -129,8 +129,7 @@ void AddRecordVerb(CLI::App& app, VerbContext& context) {
     verb->add_flag("--append", options->append, "Add the recording to FILE's list as its last script");
     AddNumberOption(*verb, options->delay, "--delay", "S", "Start recording after S seconds, counting down");
     verb->add_flag("--quiet", options->quiet, "No progress line");
-    verb->footer("mevtool record rec.mev --delay 3\nmevtool record list.mev --append\n"
-                 "mevtool record - | mevtool show -");
+    verb->footer("mevtool record rec.mev --delay 3\nmevtool record list.mev --append --quiet");
     verb->callback([options, &context] {
         const std::int64_t delaySeconds =
             options->delay.Given() ? WholeOption("--delay", options->delay.text, 0, kLongestDelaySeconds) : 0;

@@ -105,6 +105,18 @@ def burst_point(i):
     return (10 + i % 1200, 10 + i // 1200 * 300 + i % 7)
 
 
+def first_difference(got, expected):
+    """None when the lists are equal, else where and how they first differ, in words: a diff of
+    two bursts would take minutes."""
+    if got == expected:
+        return None
+    for index, (a, b) in enumerate(zip(got, expected)):
+        if a != b:
+            return "%d of %d and %d differ, first at %d: %r, expected %r" % (
+                sum(1 for x, y in zip(got, expected) if x != y), len(got), len(expected), index, a, b)
+    return "%d items, expected %d" % (len(got), len(expected))
+
+
 def without_repeated_moves(events):
     """(x, y, action) of the events but the moves to where the pointer already was: playback
     places the cursor on its point before each button event, which gives the window such a move."""
@@ -245,18 +257,19 @@ class MevtoolRecord(unittest.TestCase):
         recorded = scripts[-1]
         expected = expected_recording(steps)
         self.assertEqual(len(recorded), len(expected), "events recorded")
-        self.assertEqual([event[1:] for event in recorded], [tuple(event) for event in expected],
-                         "places, actions and order")
+        self.assertIsNone(first_difference([event[1:] for event in recorded], [tuple(event) for event in expected]),
+                          "places, actions and order")
         times = [event[0] for event in recorded]
         self.assertEqual(times, sorted(times), "times never decrease")
         self.assertGreater(times[0], 0, "the first event comes after the start")
         if grab is None:
             # The window got what was recorded, and the pauses are the server's own.
             got = self.wait_for_window(mark, len(expected))
-            self.assertEqual([event[:3] for event in got], [tuple(event) for event in expected],
-                             "what the window got")
-            self.assertEqual([b[0] - a[0] for a, b in zip(recorded, recorded[1:])],
-                             [b[3] - a[3] for a, b in zip(got, got[1:])], "the pauses, as the server timed them")
+            self.assertIsNone(first_difference([event[:3] for event in got], [tuple(event) for event in expected]),
+                              "what the window got")
+            self.assertIsNone(first_difference([b[0] - a[0] for a, b in zip(recorded, recorded[1:])],
+                                               [b[3] - a[3] for a, b in zip(got, got[1:])]),
+                              "the pauses, as the server timed them")
         if isinstance(ending, str):
             self.assertEqual(self.escape_presses(mark), [], "a window saw the Esc that ended the recording")
 
@@ -267,6 +280,17 @@ class MevtoolRecord(unittest.TestCase):
 
     def test_caption_is_shown_named_above_the_others_and_lets_clicks_through(self):
         recorder = self.start_recording([])
+        # A window mapped over it afterwards does not cover it.
+        later_log = os.path.join(self.work.name, "later.log")
+        with open(later_log, "wb") as log:
+            later = subprocess.Popen(["xev", "-geometry", "600x200+340+850", "-event", "structure"], env=self.env,
+                                     stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        self.addCleanup(stop_process, later)
+        deadline = time.monotonic() + 20
+        while "MapNotify" not in read_text(later_log):
+            self.assertLess(time.monotonic(), deadline, "the later window did not appear")
+            time.sleep(0.05)
+        time.sleep(0.3)
         line, tree = self.caption_line()
         place = re.search(r"(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", line)
         width, height, x, y = (int(value) for value in place.groups())
@@ -276,6 +300,8 @@ class MevtoolRecord(unittest.TestCase):
         # xwininfo lists the root's children from the top of the stack down.
         children = [child for child in tree.splitlines() if re.match(r"^     0x", child)]
         self.assertIn('"%s"' % CAPTION, children[0], tree)
+        stop_process(later)
+        time.sleep(0.2)
         mark = self.park()
         centre = (x + width // 2, y + height // 2)
         self.sender.send([("move",) + centre, ("press", 1), ("release", 1)])

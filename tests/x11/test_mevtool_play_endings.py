@@ -140,9 +140,12 @@ class MevtoolPlayEndings(unittest.TestCase):
         elif kind == "kill server":
             os.kill(xvfb, signal.SIGKILL)
         elif kind == "kill connection":
-            # The one holding Esc's grabs, and the other.
+            # The one holding Esc's grabs, and the first of the others (in the order the server
+            # numbered them), which injects: the caption's connection comes after both.
             found = [line.split() for line in probe(env, "connections", str(play.pid)).stdout.splitlines()]
-            connections = {"Esc" if int(grabs) > 0 else "injecting": base for base, grabs in found}
+            connections = {}
+            for base, grabs in found:
+                connections.setdefault("Esc" if int(grabs) > 0 else "injecting", base)
             self.assertEqual(sorted(connections), ["Esc", "injecting"], "the play's connections: %s" % found)
             result = probe(env, "kill", connections[action[1]])
             self.assertEqual(result.returncode, 0, result.stderr)

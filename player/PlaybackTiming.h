@@ -13,9 +13,9 @@
 // The system tick (GetTickCount, plain Sleep(1)) moves in steps of 10 to 16 ms, which
 // would stretch every short recorded pause. So the clock is the performance counter in
 // nanoseconds, and a wait is a high-resolution waitable timer armed for the instant the
-// event is due, to the 100 ns, waited on together with the stop event. Where the timer cannot be made or
-// armed, a wait is one Sleep(1) with the timer resolution raised for as long as this object
-// lives. The process also opts out of timer-resolution throttling, which may apply while the
+// event is due, to the 100 ns, waited on together with the stop event. Where the timer cannot
+// be made or armed, a wait is one Sleep(1) with the timer resolution raised for as long as this
+// object lives. The process also opts out of timer-resolution throttling, which may apply while the
 // dialog is hidden.
 //
 // Lives on the thread that plays, and puts that thread in a per-monitor DPI context for its
@@ -57,8 +57,8 @@ private:
     std::uint64_t m_frequency = 1;
 };
 
-// Nanoseconds of a performance counter value, rounded down; exact for the first 292 years
-// of the counter.
+// Nanoseconds of a performance counter value, rounded down; a signed 64-bit count holds 292
+// years of them.
 std::int64_t CounterToNanoseconds(std::uint64_t counter, std::uint64_t frequency);
 
 // How long, in 100 ns units and rounded up, from the counter reading `now` until the counter

@@ -326,14 +326,27 @@ INSTANTIATE_TEST_SUITE_P(
 // A stop while the pass waits for the second event: the first is placed, the pending one
 // and everything after it are dropped.
 struct StopCase {
-    const char* name;
-    std::int64_t startClock;
+    std::string name;
+    double startClockMs = 0;
     MouseScript script;
-    int stopAfterPauses;  // the stop lands in this pause (from 1); negative: in none
-    int stopAtClockRead;  // the stop lands during this clock reading (from 1); 0: none
-    int expectedPauses;
-    std::int64_t expectedLastTick;
+    int stopAfterPauses = -1;  // the stop lands in this pause (from 1); negative: in none
+    int stopAtClockRead = 0;   // the stop lands during this clock reading (from 1); 0: none
+    int expectedPauses = 0;
+    double expectedLastTickMs = 0;
+
+    StopCase Clock(double ms) { startClockMs = ms; return *this; }
+    StopCase Events(MouseScript events) { script = std::move(events); return *this; }
+    StopCase StopInPause(int pause) { stopAfterPauses = pause; return *this; }
+    StopCase StopAtClockRead(int read) { stopAtClockRead = read; return *this; }
+    StopCase Pauses(int count) { expectedPauses = count; return *this; }
+    StopCase EndsWithLastTick(double ms) { expectedLastTickMs = ms; return *this; }
 };
+
+StopCase Stopped(const char* name) {
+    StopCase c;
+    c.name = name;
+    return c;
+}
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
@@ -342,7 +355,7 @@ class ReplayEventsStop : public ::testing::TestWithParam<StopCase> {};
 TEST_P(ReplayEventsStop, DropsThePendingEvent) {
     const StopCase& c = GetParam();
     FakeReplayEnvironment env;
-    env.clock = c.startClock;
+    env.clock = Ms(c.startClockMs);
     env.stopAfterPauses = c.stopAfterPauses;
     env.onNow = [&c](FakeReplayEnvironment& e) {
         if (e.clockReads == c.stopAtClockRead) e.playing = false;
@@ -353,20 +366,31 @@ TEST_P(ReplayEventsStop, DropsThePendingEvent) {
 
     EXPECT_THAT(env.PlacedXs(), ElementsAre(1));
     EXPECT_EQ(env.pauses, c.expectedPauses);
-    EXPECT_EQ(lastTick, c.expectedLastTick);
+    EXPECT_EQ(lastTick, Ms(c.expectedLastTickMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReplayEventsStop,
     ::testing::Values(
-        StopCase{"DecreasingTimeWaitsUntilStopped", Ms(40), {Ev(100, 1), Ev(99, 2), Ev(200, 3)}, 100'000, 0, 100'000,
-                 Ms(40)},
-        StopCase{"StopDuringAWaitDropsThePendingEventWithoutAnotherPause", 0, {Ev(0, 1), Ev(100, 2), Ev(100, 3)},
-                 10, 0, 10, 0u},
-        StopCase{"StopInThePauseThatEndsTheWaitDropsThePendingEvent", 0, {Ev(0, 1), Ev(10, 2)}, 10, 0, 10, 0u},
+        Stopped("DecreasingTimeWaitsUntilStopped")
+            .Clock(40)
+            .Events({Ev(100, 1), Ev(99, 2), Ev(200, 3)})
+            .StopInPause(100'000)
+            .Pauses(100'000)
+            .EndsWithLastTick(40),
+        Stopped("StopDuringAWaitDropsThePendingEventWithoutAnotherPause")
+            .Events({Ev(0, 1), Ev(100, 2), Ev(100, 3)})
+            .StopInPause(10)
+            .Pauses(10),
+        Stopped("StopInThePauseThatEndsTheWaitDropsThePendingEvent")
+            .Events({Ev(0, 1), Ev(10, 2)})
+            .StopInPause(10)
+            .Pauses(10),
         // The stop lands between the test before the event and the test inside the wait.
-        StopCase{"StopArrivingAsTheWaitBeginsEndsItWithoutPausing", 0, {Ev(0, 1), Ev(100, 2)}, -1, 2, 0, 0u}),
-    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+        Stopped("StopArrivingAsTheWaitBeginsEndsItWithoutPausing")
+            .Events({Ev(0, 1), Ev(100, 2)})
+            .StopAtClockRead(2)),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 TEST(ReplayEventsStop, StopWhilePlacingStillInjectsThatEventButNoFurtherOne) {
     FakeReplayEnvironment env;

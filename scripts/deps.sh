@@ -6,7 +6,7 @@ PELAGON_PACKAGES=(
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   wine wine64 xvfb xdotool x11-utils xnee imagemagick
   libcli11-dev nlohmann-json3-dev libxtst-dev
-  zip dpkg-dev man-db
+  zip dpkg-dev man-db zsh
 )
 # Only the release command needs these: it lints the .deb it writes.
 PELAGON_RELEASE_PACKAGES=(lintian)

@@ -2,7 +2,7 @@
 """mevtool's Debian package as a user gets it. scripts/package_deb.sh, the step scripts/release.sh
 runs, packs the native build tree given on the command line twice, under two umasks, into folders
 of this test's own; the two packages must be the same bytes. Unpacked with dpkg-deb -x, the program
-answers, its manual page (rendered by man -l) and its bash completion hold every verb and each
+answers, its manual page (rendered by man -l) and its bash and zsh completions hold every verb and each
 verb's options exactly as the program's own help lists them, Depends names the package of every
 library the program needs, and cmake --install puts the same files under a prefix.
 
@@ -114,6 +114,16 @@ def complete(completion, words, cwd):
     return sorted(line for line in out.splitlines() if line)
 
 
+def zsh_options(completion):
+    """By verb, the option names zsh's completion gives _arguments: its 'NAME[description]' specs."""
+    with open(completion) as handle:
+        text = handle.read()
+    options = {}
+    for verb, block in re.findall(r"\n    ([a-z]+)\)\n(.*?)\n        ;;", text, re.S):
+        options[verb] = set(re.findall(r"'(--?[A-Za-z][\w-]*)\[", block))
+    return options
+
+
 def depends_names(control):
     field = re.search(r"^Depends: (.*)$", control, re.M).group(1)
     names = set()
@@ -196,6 +206,10 @@ class DebianPackage(unittest.TestCase):
         text, sections = man_sections(self.path("usr/share/man/man1/mevtool.1.gz"))
         self.assertIn("mevtool - ", text)
         completion = self.path("usr/share/bash-completion/completions/mevtool")
+        zsh_completion = self.path("usr/share/zsh/vendor-completions/_mevtool")
+        run(["zsh", "-n", zsh_completion])
+        zsh = zsh_options(zsh_completion)
+        self.assertEqual(set(zsh), set(self.verbs + ["help"]))
         for verb in self.verbs:
             with self.subTest(verb=verb):
                 listed = set(help_options(self.program, verb))
@@ -203,6 +217,7 @@ class DebianPackage(unittest.TestCase):
                 self.assertIn(verb, sections, "the manual page has no section for " + verb)
                 self.assertEqual(sections[verb], listed)
                 self.assertEqual(set(complete(completion, ["mevtool", verb, "-"], self.folder)), listed)
+                self.assertEqual(zsh[verb], listed)
         # The program's own options, and no section for a verb it lacks.
         self.assertEqual(set(sections) - set(self.verbs), {"The program's own options"})
         self.assertEqual(sections["The program's own options"], {"-h", "--help", "--version"})

@@ -4,7 +4,8 @@ runs, packs the native build tree given on the command line twice, under two uma
 of this test's own; the two packages must be the same bytes. Unpacked with dpkg-deb -x, the program
 answers, its manual page (rendered by man -l) and its bash and zsh completions hold every verb and each
 verb's options exactly as the program's own help lists them, Depends names the package of every
-library the program needs, and cmake --install puts the same files under a prefix.
+library the program needs, and cmake --install puts the same files under a prefix. And the README's
+short mevtool section gives a synopsis line for every verb the program has.
 
     test_mevtool_deb.py NATIVE_BUILD_DIR [unittest options]"""
 
@@ -287,6 +288,17 @@ class DebianPackage(unittest.TestCase):
             with open(self.path(name), "rb") as packed, open(os.path.join(prefix, name[len("usr/"):]), "rb") as put:
                 self.assertEqual(packed.read(), put.read(), name)
         self.assertTrue(os.access(os.path.join(prefix, "bin", "mevtool"), os.X_OK))
+
+
+class ReadmeSynopsis(unittest.TestCase):
+    def test_the_readme_gives_the_synopsis_of_every_verb_the_program_has(self):
+        with open(os.path.join(REPO, "README.md")) as handle:
+            readme = handle.read()
+        section = readme.split("\n## mevtool\n", 1)[1].split("\n## ", 1)[0]
+        synopsis = re.findall(r"^    mevtool (\w+) ", section, re.M)
+        verbs = help_verbs(os.path.join(BUILD, "mevtool", "mevtool"))
+        self.assertIn("play", verbs)
+        self.assertEqual(set(verbs) - set(synopsis), set(), "verbs without a synopsis line in README.md")
 
 
 if __name__ == "__main__":

@@ -36,6 +36,8 @@ trap 'rm -rf "$stage" "$partial"' EXIT
 # Where dpkg-shlibdeps expects a package's files: debian/PACKAGE.
 root=$stage/debian/mevtool
 DESTDIR=$root cmake --install "$build" --prefix /usr --strip >/dev/null
+# The compiler's own note of its version is of no use to anyone running the program.
+strip --remove-section=.comment "$root/usr/bin/mevtool"
 
 # dpkg-shlibdeps reads the package's name from debian/control and finds the package's root
 # by its DEBIAN folder.

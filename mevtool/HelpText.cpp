@@ -21,6 +21,8 @@ std::string Row(const std::string& left, const std::string& description) {
     return Padded("  " + left) + Wrapped(description, kLeftColumn) + "\n";
 }
 
+}  // namespace
+
 std::string OptionNames(const CLI::Option& option) {
     std::string names;
     for (const std::string& name : option.get_snames()) names += (names.empty() ? "-" : ", -") + name;
@@ -29,9 +31,11 @@ std::string OptionNames(const CLI::Option& option) {
     return names;
 }
 
+namespace {
+
 std::string PositionalUsage(const CLI::Option& option) {
     std::string name = option.get_name();
-    if (option.get_expected_max() >= CLI::detail::expected_max_vector_size) name += "...";
+    if (option.get_expected_max() > 1) name += "...";
     return option.get_required() ? name : "[" + name + "]";
 }
 
@@ -82,23 +86,48 @@ std::string Wrapped(const std::string& text, std::size_t indent, std::size_t wid
     return result;
 }
 
-std::string VerbHelp(const CLI::App& verb) {
+std::string VerbUsage(const CLI::App& verb) {
     std::string usage = "mevtool " + verb.get_name();
+    for (const CLI::Option* option : verb.get_options()) {
+        if (option->get_positional()) usage += " " + PositionalUsage(*option);
+    }
+    return usage + " [options]";
+}
+
+std::string FirstSentence(const std::string& description) {
+    const std::size_t end = description.find(". ");
+    return description.substr(0, end == std::string::npos ? end : end + 1);
+}
+
+std::string VerbHelp(const CLI::App& verb) {
     std::string arguments;
     std::string options;
     for (const CLI::Option* option : verb.get_options()) {
         if (option->get_positional()) {
-            usage += " " + PositionalUsage(*option);
             arguments += Row(option->get_name(), option->get_description());
         } else {
             options += Row(OptionNames(*option), option->get_description());
         }
     }
-    std::string text = "Usage: " + Wrapped(usage + " [options]", 7) + "\n\n";
+    std::string text = "Usage: " + Wrapped(VerbUsage(verb), 7) + "\n\n";
     text += Wrapped(verb.get_description(), 0) + "\n";
     if (!arguments.empty()) text += "\nArguments:\n" + arguments;
     text += "\nOptions:\n" + options;
     return text + Examples(verb.get_footer());
+}
+
+std::string ProgramOption::Label() const {
+    std::string label;
+    for (const std::string& name : names) label += (label.empty() ? "" : ", ") + name;
+    return label;
+}
+
+const std::vector<ProgramOption>& ProgramOptions() {
+    static const std::vector<ProgramOption> options{
+        {{"-h", "--help"}, "Show this help; mevtool help VERB shows one verb's"},
+        {{"--version"}, "Show the version of mevtool"},
+    };
+    return options;
 }
 
 std::string ProgramHelp(const CLI::App& app) {
@@ -110,16 +139,39 @@ std::string ProgramHelp(const CLI::App& app) {
     for (const CLI::App* verb : app.get_subcommands([](const CLI::App*) { return true; })) {
         std::string name = "  " + verb->get_name();
         name.resize(kVerbColumn, ' ');
-        // The first sentence; the verb's own page has the rest.
-        const std::string& description = verb->get_description();
-        const std::size_t end = description.find(". ");
-        text += name + Wrapped(description.substr(0, end == std::string::npos ? end : end + 1), kVerbColumn) + "\n";
+        // The verb's own page has the rest.
+        text += name + Wrapped(FirstSentence(verb->get_description()), kVerbColumn) + "\n";
     }
     text += "\nOptions:\n";
-    text += Row("-h, --help", "Show this help; mevtool help VERB shows one verb's");
-    text += Row("--version", "Show the version of mevtool");
+    for (const ProgramOption& option : ProgramOptions()) text += Row(option.Label(), option.description);
     text += Examples(app.get_footer());
     return text;
+}
+
+namespace {
+// In the check's name: the library shows a check's description beside the value's name.
+constexpr char kValueWords[] = "value words:";
+}
+
+void SetValueWords(CLI::Option& option, const std::vector<std::string>& words) {
+    std::string named = kValueWords;
+    for (const std::string& word : words) named += " " + word;
+    option.check(CLI::Validator([](std::string&) { return std::string(); }, "", named));
+}
+
+std::vector<std::string> ValueWordsOf(CLI::Option& option) {
+    std::vector<std::string> words;
+    for (int index = 0;; ++index) {
+        std::string name;
+        try {
+            name = option.get_validator(index)->get_name();
+        } catch (const CLI::OptionNotFound&) {
+            return words;
+        }
+        if (name.rfind(kValueWords, 0) != 0) continue;
+        std::istringstream named(name.substr(sizeof kValueWords - 1));
+        for (std::string word; named >> word;) words.push_back(word);
+    }
 }
 
 std::string NearestName(const std::string& word, const std::vector<std::string>& names) {

@@ -48,17 +48,37 @@ std::string NotAVerb(const CLI::App& app, const std::string& word) {
 // The arguments that name options, as a verb knows them: "--script", "-o".
 struct KnownOption {
     std::string name;
-    bool takesValue;
+    const CLI::Option* option;
+    bool TakesValue() const { return option->get_type_size() != 0; }
 };
 
 std::vector<KnownOption> KnownOptions(const CLI::App& verb) {
     std::vector<KnownOption> known;
     for (const CLI::Option* option : verb.get_options()) {
-        const bool takesValue = option->get_type_size() != 0;
-        for (const std::string& name : option->get_snames()) known.push_back({"-" + name, takesValue});
-        for (const std::string& name : option->get_lnames()) known.push_back({"--" + name, takesValue});
+        for (const std::string& name : option->get_snames()) known.push_back({"-" + name, option});
+        for (const std::string& name : option->get_lnames()) known.push_back({"--" + name, option});
     }
     return known;
+}
+
+const KnownOption* FindKnown(const std::vector<KnownOption>& known, const std::string& argument) {
+    const std::string name = argument.substr(0, argument.find('='));
+    const auto match =
+        std::find_if(known.begin(), known.end(), [&name](const KnownOption& option) { return option.name == name; });
+    return match == known.end() ? nullptr : &*match;
+}
+
+// The option that wanted a value and got none: the last argument, or one followed by another
+// option. Null when no argument is such an option.
+const KnownOption* OptionWithoutValue(const std::vector<KnownOption>& known, const std::vector<std::string>& arguments) {
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == "--") break;
+        const KnownOption* option = FindKnown(known, arguments[i]);
+        if (option == nullptr || !option->TakesValue() || arguments[i].find('=') != std::string::npos) continue;
+        if (i + 1 == arguments.size() || FindKnown(known, arguments[i + 1]) != nullptr) return option;
+        ++i;
+    }
+    return nullptr;
 }
 
 // Why the library found arguments it did not expect: the first unknown option, with the
@@ -74,10 +94,8 @@ std::string UnexpectedArguments(const CLI::App& verb, const std::vector<std::str
         if (argument == "--") break;
         if (argument.size() < 2 || argument[0] != '-') continue;
         const std::string name = argument.substr(0, argument.find('='));
-        const auto match = std::find_if(known.begin(), known.end(),
-                                        [&name](const KnownOption& option) { return option.name == name; });
-        if (match != known.end()) {
-            if (match->takesValue && name == argument) ++i;
+        if (const KnownOption* match = FindKnown(known, argument)) {
+            if (match->TakesValue() && name == argument) ++i;
             continue;
         }
         const std::size_t letters = name.find_first_not_of('-');
@@ -97,18 +115,14 @@ std::string UnexpectedArguments(const CLI::App& verb, const std::vector<std::str
 std::string ParseErrorText(const CLI::App& verb, const CLI::ParseError& error,
                            const std::vector<std::string>& arguments) {
     if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) return UnexpectedArguments(verb, arguments);
-    // The library's "--script: 1 required N missing"
-    const std::string what = error.what();
-    const std::size_t colon = what.find(": ");
-    const std::size_t required = what.find(" required ");
-    const std::string ending = " missing";
-    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && colon != std::string::npos &&
-        required != std::string::npos && what.size() > ending.size() &&
-        what.compare(what.size() - ending.size(), ending.size(), ending) == 0) {
-        const std::size_t valueStart = required + 10;
-        const std::string value = what.substr(valueStart, what.size() - ending.size() - valueStart);
-        return what.substr(0, colon) + " needs a value" + (value.empty() ? "" : ", " + value);
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+        const std::vector<KnownOption> known = KnownOptions(verb);
+        if (const KnownOption* option = OptionWithoutValue(known, arguments)) {
+            const std::string value = option->option->get_type_name();
+            return option->name + " needs a value" + (value.empty() ? "" : ", " + value);
+        }
     }
+    const std::string what = error.what();
     return what + " (mevtool help " + verb.get_name() + " shows the usage)";
 }
 
@@ -118,26 +132,6 @@ std::string MessageLine(const std::string& verb, const ToolError& error) {
     std::string line = verb.empty() ? "mevtool: " : "mevtool " + verb + ": ";
     if (!error.File().empty()) line += error.File() + ": ";
     return line + error.what();
-}
-
-void AddVerbs(CLI::App& app, VerbContext& context) {
-    // The order of the help's list of verbs.
-    AddInfoVerb(app, context);
-    AddCheckVerb(app, context);
-    AddShowVerb(app, context);
-    AddExportVerb(app, context);
-    AddImportVerb(app, context);
-    AddRetimeVerb(app, context);
-    AddPickVerb(app, context);
-    AddMergeVerb(app, context);
-    AddJoinVerb(app, context);
-    AddMoveVerb(app, context);
-    AddPlotVerb(app, context);
-    AddPlayVerb(app, context);
-    AddRecordVerb(app, context);
-    for (CLI::App* verb : app.get_subcommands([](const CLI::App*) { return true; })) {
-        verb->set_help_flag("-h,--help", "Show this help");
-    }
 }
 
 const char kDescription[] =
@@ -152,13 +146,8 @@ const char kExamples[] =
     "mevtool retime rec.mev --speed 2 | mevtool show -";
 
 int Run(const std::vector<std::string>& utf8Args, StandardStreams& streams, VerbContext& context) {
-    CLI::App app(kDescription, "mevtool");
-    // Options start with '-' on every system, so a path such as /tmp/a.mev is never
-    // taken for an option on Windows.
-    app.allow_windows_style_options(false);
-    app.require_subcommand(1);
-    app.footer(kExamples);
-    AddVerbs(app, context);
+    CLI::App app;
+    DescribeCommandLine(app, context);
 
     if (utf8Args.empty()) {
         streams.err << "mevtool: give a verb: " << Listed(VerbNames(app)) << " (mevtool help explains them)\n";
@@ -211,6 +200,33 @@ int Run(const std::vector<std::string>& utf8Args, StandardStreams& streams, Verb
 }
 
 }  // namespace
+
+void DescribeCommandLine(CLI::App& app, VerbContext& context) {
+    app.name("mevtool");
+    app.description(kDescription);
+    // Options start with '-' on every system, so a path such as /tmp/a.mev is never
+    // taken for an option on Windows.
+    app.allow_windows_style_options(false);
+    app.require_subcommand(1);
+    app.footer(kExamples);
+    // The order of the help's list of verbs.
+    AddInfoVerb(app, context);
+    AddCheckVerb(app, context);
+    AddShowVerb(app, context);
+    AddExportVerb(app, context);
+    AddImportVerb(app, context);
+    AddRetimeVerb(app, context);
+    AddPickVerb(app, context);
+    AddMergeVerb(app, context);
+    AddJoinVerb(app, context);
+    AddMoveVerb(app, context);
+    AddPlotVerb(app, context);
+    AddPlayVerb(app, context);
+    AddRecordVerb(app, context);
+    for (CLI::App* verb : app.get_subcommands([](const CLI::App*) { return true; })) {
+        verb->set_help_flag("-h,--help", "Show this help");
+    }
+}
 
 std::string MessageLineOf(const std::string& verb, const ToolError& error) { return MessageLine(verb, error); }
 

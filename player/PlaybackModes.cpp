@@ -9,14 +9,14 @@
 
 void PlaySelectedOnce(const MouseScript& current, ReplayEnvironment& env) {
     HeldButtons play(env);
-    std::uint32_t lastTick = 0;
+    std::int64_t lastTick = 0;
     ReplayEvents(current, lastTick, play);
     play.ReleaseAll();
 }
 
 void PlaySelectedLoop(const MouseScript& current, ReplayEnvironment& env) {
     HeldButtons play(env);
-    std::uint32_t lastTick = 0;
+    std::int64_t lastTick = 0;
     // lastTick carries over, so each pass begins right after the previous one ended.
     while (play.Playing()) ReplayEvents(current, lastTick, play);
     play.ReleaseAll();
@@ -25,7 +25,7 @@ void PlaySelectedLoop(const MouseScript& current, ReplayEnvironment& env) {
 void PlayRandomOnce(const ScriptList& scripts, std::int32_t scriptCount,
                     const IndexChooser& chooseIndex, ReplayEnvironment& env) {
     HeldButtons play(env);
-    std::uint32_t lastTick = 0;
+    std::int64_t lastTick = 0;
     const std::int32_t index = chooseIndex(scriptCount);
     const MouseScript chosen = scripts[static_cast<std::size_t>(index)];
     ReplayEvents(chosen, lastTick, play);
@@ -35,7 +35,7 @@ void PlayRandomOnce(const ScriptList& scripts, std::int32_t scriptCount,
 void PlayRandomLoop(const ScriptList& scripts, std::int32_t scriptCount,
                     const IndexChooser& chooseIndex, ReplayEnvironment& env) {
     HeldButtons play(env);
-    std::uint32_t lastTick = 0;
+    std::int64_t lastTick = 0;
     while (play.Playing()) {
         const std::int32_t index = chooseIndex(scriptCount);
         // A stop that came during the choice must not start another script.

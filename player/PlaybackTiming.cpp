@@ -42,10 +42,7 @@ SetThreadDpiAwarenessContextFunction ThreadDpiSetter() {
         reinterpret_cast<void*>(::GetProcAddress(user, "SetThreadDpiAwarenessContext")));
 }
 
-std::uint64_t CounterToWholeMilliseconds(std::uint64_t counter, std::uint64_t frequency) {
-    // Split so that counter * 1000 cannot overflow.
-    return counter / frequency * 1000 + counter % frequency * 1000 / frequency;
-}
+constexpr std::uint64_t kNanosecondsPerSecond = 1000000000;
 
 std::uint64_t CounterNow() {
     LARGE_INTEGER counter;
@@ -54,13 +51,18 @@ std::uint64_t CounterNow() {
 }
 }  // namespace
 
-std::uint32_t CounterToMilliseconds(std::uint64_t counter, std::uint64_t frequency) {
-    return static_cast<std::uint32_t>(CounterToWholeMilliseconds(counter, frequency));
+std::int64_t CounterToNanoseconds(std::uint64_t counter, std::uint64_t frequency) {
+    // Split so that counter * 10^9 cannot overflow.
+    return static_cast<std::int64_t>(counter / frequency * kNanosecondsPerSecond +
+                                     counter % frequency * kNanosecondsPerSecond / frequency);
 }
 
-std::int64_t HundredNanosecondsUntil(std::uint64_t dueMs, std::uint64_t now, std::uint64_t frequency) {
-    // The first counter value whose millisecond is dueMs, split like the conversion above.
-    const std::uint64_t due = dueMs / 1000 * frequency + (dueMs % 1000 * frequency + 999) / 1000;
+std::int64_t HundredNanosecondsUntil(std::int64_t dueNs, std::uint64_t now, std::uint64_t frequency) {
+    if (dueNs <= 0) return 0;
+    // The first counter value whose nanosecond is dueNs or later, split like the conversion.
+    const auto dueAt = static_cast<std::uint64_t>(dueNs);
+    const std::uint64_t due = dueAt / kNanosecondsPerSecond * frequency +
+                              (dueAt % kNanosecondsPerSecond * frequency + kNanosecondsPerSecond - 1) / kNanosecondsPerSecond;
     if (now >= due) return 0;
     const std::uint64_t ticks = due - now;
     return static_cast<std::int64_t>(ticks / frequency * 10000000 + (ticks % frequency * 10000000 + frequency - 1) / frequency);
@@ -97,10 +99,7 @@ SystemReplayEnvironment::~SystemReplayEnvironment() {
     if (m_timer != nullptr) ::CloseHandle(m_timer);
 }
 
-std::uint32_t SystemReplayEnvironment::Now() {
-    m_lastReadingMs = CounterToWholeMilliseconds(CounterNow(), m_frequency);
-    return static_cast<std::uint32_t>(m_lastReadingMs);
-}
+std::int64_t SystemReplayEnvironment::Now() { return CounterToNanoseconds(CounterNow(), m_frequency); }
 
 bool SystemReplayEnvironment::ArmWaitableTimer(HANDLE timer, LONGLONG due) {
     LARGE_INTEGER when;
@@ -108,14 +107,13 @@ bool SystemReplayEnvironment::ArmWaitableTimer(HANDLE timer, LONGLONG due) {
     return ::SetWaitableTimer(timer, &when, 0, nullptr, nullptr, FALSE) != FALSE;
 }
 
-void SystemReplayEnvironment::Wait(std::uint32_t ms) {
+void SystemReplayEnvironment::Wait(std::int64_t dueNs) {
     if (m_timer == nullptr) {
         SleepOneStep();
         return;
     }
-    // Timed from the reading the loop made, not from now: what the loop did since is part
-    // of the pause, as the recording's pauses included it.
-    const std::int64_t wait = HundredNanosecondsUntil(m_lastReadingMs + ms, CounterNow(), m_frequency);
+    // Relative: a waitable timer's absolute due times are wall-clock times, which can be set.
+    const std::int64_t wait = HundredNanosecondsUntil(dueNs, CounterNow(), m_frequency);
     if (wait == 0) return;
     if (!m_armTimer(m_timer, -wait)) {
         SleepOneStep();

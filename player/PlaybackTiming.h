@@ -7,15 +7,15 @@
 
 #include "player/ReplayEvents.h"
 
-// The replay loop's surroundings on Windows: a true millisecond clock, one wait per event
+// The replay loop's surroundings on Windows: a fine monotonic clock, one wait per event
 // that a stop ends at once, the playing flag, and real cursor moves and button events.
 //
 // The system tick (GetTickCount, plain Sleep(1)) moves in steps of 10 to 16 ms, which
 // would stretch every short recorded pause. So the clock is the performance counter in
-// milliseconds, and a wait is a high-resolution waitable timer armed for the moment the
-// event is due, waited on together with the stop event. Where the timer cannot be made or
-// armed, a wait is one Sleep(1) with the timer resolution raised for as long as this object
-// lives. The process also opts out of timer-resolution throttling, which may apply while the
+// nanoseconds, and a wait is a high-resolution waitable timer armed for the instant the
+// event is due, to the 100 ns, waited on together with the stop event. Where the timer cannot
+// be made or armed, a wait is one Sleep(1) with the timer resolution raised for as long as this
+// object lives. The process also opts out of timer-resolution throttling, which may apply while the
 // dialog is hidden.
 //
 // Lives on the thread that plays, and puts that thread in a per-monitor DPI context for its
@@ -34,8 +34,8 @@ public:
     SystemReplayEnvironment(const SystemReplayEnvironment&) = delete;
     SystemReplayEnvironment& operator=(const SystemReplayEnvironment&) = delete;
 
-    std::uint32_t Now() override;
-    void Wait(std::uint32_t ms) override;
+    std::int64_t Now() override;
+    void Wait(std::int64_t dueNs) override;
     bool Playing() override;
     void PlaceCursor(std::int32_t x, std::int32_t y) override;
     void InjectButton(std::int32_t action) override;
@@ -55,13 +55,12 @@ private:
     bool m_optedOutOfThrottling = false;
     DPI_AWARENESS_CONTEXT m_previousDpiContext = nullptr;
     std::uint64_t m_frequency = 1;
-    std::uint64_t m_lastReadingMs = 0;
 };
 
-// Milliseconds of a performance counter value, wrapping modulo 2^32.
-std::uint32_t CounterToMilliseconds(std::uint64_t counter, std::uint64_t frequency);
+// Nanoseconds of a performance counter value, rounded down; a signed 64-bit count holds 292
+// years of them.
+std::int64_t CounterToNanoseconds(std::uint64_t counter, std::uint64_t frequency);
 
 // How long, in 100 ns units and rounded up, from the counter reading `now` until the counter
-// shows millisecond `dueMs` (counted as CounterToMilliseconds counts, without the wrap); 0
-// once that millisecond has begun.
-std::int64_t HundredNanosecondsUntil(std::uint64_t dueMs, std::uint64_t now, std::uint64_t frequency);
+// reaches the instant `dueNs` (counted as CounterToNanoseconds counts); 0 once it has.
+std::int64_t HundredNanosecondsUntil(std::int64_t dueNs, std::uint64_t now, std::uint64_t frequency);

@@ -9,12 +9,13 @@
 class ReplayEnvironment {
 public:
     virtual ~ReplayEnvironment() = default;
-    // Milliseconds, wrapping modulo 2^32.
-    virtual std::uint32_t Now() = 0;
-    // Waits until `ms` milliseconds after the clock's last reading, or less: a stop ends the
-    // wait at once, and an environment without a timer waits about one millisecond a call.
-    // The loop reads the clock again after every wait, so an early end only costs a wake-up.
-    virtual void Wait(std::uint32_t ms) = 0;
+    // Nanoseconds of a monotonic clock; it never goes back, and nothing in a play's life
+    // comes near its end.
+    virtual std::int64_t Now() = 0;
+    // Waits until the clock reads `dueNs`, or less: a stop ends the wait at once, and an
+    // environment without a timer waits about one millisecond a call. The loop reads the
+    // clock again after every wait, so an early end only costs a wake-up.
+    virtual void Wait(std::int64_t dueNs) = 0;
     // Read afresh at every test: false once a stop was requested.
     virtual bool Playing() = 0;
     virtual void PlaceCursor(std::int32_t x, std::int32_t y) = 0;
@@ -25,5 +26,6 @@ public:
 bool IsButtonAction(std::int32_t action);
 
 // One pass over `events`. Its length is read afresh before every event. `lastTick` is
-// the clock value at which the previous event was released and is updated by the pass.
-void ReplayEvents(const MouseScript& events, std::uint32_t& lastTick, ReplayEnvironment& env);
+// the clock reading, in nanoseconds, at which the previous event was released, and is
+// updated by the pass.
+void ReplayEvents(const MouseScript& events, std::int64_t& lastTick, ReplayEnvironment& env);

@@ -1,17 +1,20 @@
-# Installs the Debian packages Pelagon needs that are missing. Sourced by the run and
-# test commands; safe to run again.
+# Installs the Debian packages Pelagon needs that are missing. Sourced by the run, test and
+# release commands; safe to run again.
 PELAGON_PACKAGES=(
   cmake make g++ python3
   googletest libgtest-dev libgmock-dev
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   wine wine64 xvfb xdotool x11-utils xnee imagemagick
   libcli11-dev nlohmann-json3-dev libxtst-dev libxi-dev libxres-dev libxext-dev libxft-dev
-  zip
+  zip dpkg-dev man-db zsh
 )
+# Only the release command needs these: it lints the .deb it writes.
+PELAGON_RELEASE_PACKAGES=(lintian)
 
+# pelagon_install_deps [more packages...]
 pelagon_install_deps() {
   local missing=() package
-  for package in "${PELAGON_PACKAGES[@]}"; do
+  for package in "${PELAGON_PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
       missing+=("$package")
   done

@@ -1,17 +1,19 @@
 // The replay loop's own timing floor: ReplayEvents run natively over the fidelity script,
-// with an input sink that does nothing but stamp each release with the monotonic clock, a
-// millisecond clock as the loop reads it on Windows, and either one wait per event that
-// sleeps to the moment the millisecond clock reaches the time asked for (as the player's
-// timer does) or waits of a fixed length whatever is asked (the fallback's steps, and the
-// loop before it waited once per event). Each gives the timing error of every event, the
-// drift and the wake-ups, figured as the Wine benchmark figures its replays, so the two can
-// stand side by side.
+// with an input sink that does nothing but stamp each release with the monotonic clock, and
+// either one wait per event that sleeps to the instant asked for (as the player's timer does)
+// or waits of a fixed length whatever is asked (the fallback's steps). Each gives the timing
+// error of every event, the drift and the wake-ups, figured as the Wine benchmark figures its
+// replays, so the two can stand side by side.
 //
 //   replay_floor --script FILE.mev --out FIGURES.tsv [--pauses-us 1000,1250,100]
 //
-// The one-wait figures come first, then one set per fixed pause length.
+// one_wait_ns is the loop as it plays, on the nanosecond clock. one_wait_ms_tick is the loop
+// it replaced, kept here as the reference: a clock of whole milliseconds wrapping modulo 2^32,
+// each pause counted from the millisecond the previous release fell in, and a wait that sleeps
+// to the first nanosecond of the millisecond due. Then one set per fixed pause length, on the
+// nanosecond clock.
 //
-// The reference, in the same run, releases each event by sleeping straight to its time
+// The last reference, in the same run, releases each event by sleeping straight to its time
 // on the monotonic clock: what this machine's wake-ups alone cost.
 
 #include <sys/prctl.h>
@@ -29,6 +31,7 @@
 #include "model/MevFormat.h"
 #include "model/MouseEvent.h"
 #include "model/StdioBytes.h"
+#include "model/Pauses.h"
 #include "player/ReplayEvents.h"
 
 namespace {
@@ -53,21 +56,17 @@ void SleepUntil(std::int64_t deadlineNs) {
 }
 
 // Perfect input: placing the cursor and pressing cost nothing but the stamp. A pause of 0
-// waits once for what is asked; any other pause length is slept whatever is asked.
+// waits once until the instant asked for; any other pause length is slept whatever is asked.
 class FloorEnvironment : public ReplayEnvironment {
 public:
     FloorEnvironment(std::int64_t pauseNs, std::size_t events) : m_pauseNs(pauseNs) {
         releases.reserve(events);
     }
 
-    // Whole milliseconds of the monotonic clock, wrapping as the Windows tick count does.
-    std::uint32_t Now() override {
-        m_lastReadingMs = MonotonicNs() / 1000000;
-        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(m_lastReadingMs));
-    }
-    void Wait(std::uint32_t ms) override {
+    std::int64_t Now() override { return MonotonicNs(); }
+    void Wait(std::int64_t dueNs) override {
         const std::int64_t start = MonotonicNs();
-        SleepUntil(m_pauseNs == 0 ? (m_lastReadingMs + ms) * 1000000 : start + m_pauseNs);
+        SleepUntil(m_pauseNs == 0 ? dueNs : start + m_pauseNs);
         pausesTakenNs.push_back(MonotonicNs() - start);
     }
     bool Playing() override { return true; }
@@ -79,8 +78,45 @@ public:
 
 private:
     std::int64_t m_pauseNs;
+};
+
+// The loop before the nanosecond clock, with its one wait per event, as the reference.
+class MillisecondTickEnvironment {
+public:
+    explicit MillisecondTickEnvironment(std::size_t events) { releases.reserve(events); }
+
+    // Whole milliseconds of the monotonic clock, wrapping as the Windows tick count does.
+    std::uint32_t Now() {
+        m_lastReadingMs = MonotonicNs() / 1000000;
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(m_lastReadingMs));
+    }
+    // To the first nanosecond of the millisecond due, counted from the last reading.
+    void Wait(std::uint32_t ms) {
+        const std::int64_t start = MonotonicNs();
+        SleepUntil((m_lastReadingMs + ms) * 1000000);
+        pausesTakenNs.push_back(MonotonicNs() - start);
+    }
+    void Place() { releases.push_back(MonotonicNs()); }
+
+    std::vector<std::int64_t> releases;
+    std::vector<std::int64_t> pausesTakenNs;
+
+private:
     std::int64_t m_lastReadingMs = 0;
 };
+
+void ReplayOnMillisecondTick(const MouseScript& events, std::uint32_t& lastTick, MillisecondTickEnvironment& env) {
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const std::uint32_t delay = i > 0 ? PauseBetween(events[i - 1].time, events[i].time) : 0;
+        std::uint32_t now = env.Now();
+        for (std::uint32_t elapsed = now - lastTick; elapsed < delay; elapsed = now - lastTick) {
+            env.Wait(delay - elapsed);
+            now = env.Now();
+        }
+        env.Place();
+        lastTick = now;
+    }
+}
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -143,14 +179,9 @@ Figures Figure(const std::string& name, const MouseScript& script,
     return figures;
 }
 
-Figures ReplayWithPause(const MouseScript& script, std::int64_t pauseNs) {
-    FloorEnvironment env(pauseNs, script.size());
-    std::uint32_t lastTick = env.Now();
-    ReplayEvents(script, lastTick, env);
-    const std::string name = pauseNs == 0 ? "one_wait" : "pause_" + std::to_string(pauseNs / 1000) + "us";
-    Figures figures = Figure(name, script, env.releases);
+void AddPausesTaken(Figures& figures, const std::vector<std::int64_t>& pausesTakenNs) {
     std::vector<double> taken;
-    for (std::int64_t ns : env.pausesTakenNs) {
+    for (std::int64_t ns : pausesTakenNs) {
         taken.push_back(static_cast<double>(ns) / 1e3);
     }
     figures.pauses = taken.size();
@@ -158,6 +189,24 @@ Figures ReplayWithPause(const MouseScript& script, std::int64_t pauseNs) {
         figures.pauseMedianUs = Median(taken);
         figures.pauseP99Us = Percentile(taken, 0.99);
     }
+}
+
+Figures ReplayWithPause(const MouseScript& script, std::int64_t pauseNs) {
+    FloorEnvironment env(pauseNs, script.size());
+    std::int64_t lastTick = env.Now();
+    ReplayEvents(script, lastTick, env);
+    const std::string name = pauseNs == 0 ? "one_wait_ns" : "pause_" + std::to_string(pauseNs / 1000) + "us";
+    Figures figures = Figure(name, script, env.releases);
+    AddPausesTaken(figures, env.pausesTakenNs);
+    return figures;
+}
+
+Figures ReplayOnTheOldTick(const MouseScript& script) {
+    MillisecondTickEnvironment env(script.size());
+    std::uint32_t lastTick = env.Now();
+    ReplayOnMillisecondTick(script, lastTick, env);
+    Figures figures = Figure("one_wait_ms_tick", script, env.releases);
+    AddPausesTaken(figures, env.pausesTakenNs);
     return figures;
 }
 
@@ -256,7 +305,7 @@ int main(int argc, char** argv) {
 
     const MouseScript script = LoadScript(scriptPath);
     const double spanS = (static_cast<double>(script.back().time) - script.front().time) / 1000;
-    std::printf("Replay loop floor: %zu events over %.1f s, perfect input, millisecond clock\n",
+    std::printf("Replay loop floor: %zu events over %.1f s, perfect input, nanosecond clock and the old millisecond tick\n",
                 script.size(), spanS);
     std::printf("  %-28s %8s %8s %8s %9s %9s %10s %9s %8s %8s\n", "pause asked", "median",
                 "p99", "max", "drift", "mean", "span", "pauses", "pause", "pause");
@@ -265,6 +314,8 @@ int main(int argc, char** argv) {
 
     std::vector<Figures> all;
     all.push_back(ReplayWithPause(script, 0));
+    Print(all.back());
+    all.push_back(ReplayOnTheOldTick(script));
     Print(all.back());
     for (std::int64_t pauseNs : ParsePauses(pauseList)) {
         all.push_back(ReplayWithPause(script, pauseNs));

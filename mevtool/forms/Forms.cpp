@@ -1,8 +1,11 @@
 #include "mevtool/forms/Forms.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cctype>
 #include <cstdint>
 
+#include "mevtool/HelpText.h"
 #include "mevtool/ToolError.h"
 #include "mevtool/forms/CneeFormat.h"
 #include "mevtool/forms/CsvFormat.h"
@@ -85,6 +88,11 @@ std::string FormatOptionHelp(FormUse use, const std::string& fileName) {
     const std::vector<const Form*> forms = FormsFor(use);
     return Joined(Names(forms), ", ", " or ") + "; without it, from " + fileName +
            "'s extension: " + Joined(Extensions(forms), ", ", ", ");
+}
+
+void AddFormatOption(CLI::App& verb, std::string& format, FormUse use, const std::string& fileName) {
+    CLI::Option* option = verb.add_option("--format", format, FormatOptionHelp(use, fileName))->type_name("FORM");
+    SetValueWords(*option, Names(FormsFor(use)));
 }
 
 const Form& ChooseForm(const std::string& given, const std::string& path, FormUse use) {

@@ -10,6 +10,10 @@
 // Every form mevtool reads or writes besides .mev, by the name --format gives it. `import
 // --format` takes the forms that have a reader, `export --format` those that have a writer,
 // and where --format is left out a path's extension names the form.
+namespace CLI {
+class App;
+}
+
 struct Form {
     const char* name;
     // With its dot, compared without letter case.
@@ -34,6 +38,9 @@ std::vector<const Form*> FormsFor(FormUse use);
 // The help of --format: "text, csv, json or xdotool; without it, from OUT's extension: .txt,
 // .csv, .json, .sh", `fileName` naming the file whose extension counts.
 std::string FormatOptionHelp(FormUse use, const std::string& fileName);
+
+// Adds a verb's --format, its help from FormatOptionHelp and its words for the completion.
+void AddFormatOption(CLI::App& verb, std::string& format, FormUse use, const std::string& fileName);
 
 // The form of a verb's --format: the one given, else the one the extension of `path` names
 // (the input's when reading, the output's when writing; "-" for a standard stream). ToolError

@@ -9,8 +9,8 @@ class CountingEnvironment : public ReplayEnvironment {
 public:
     CountingEnvironment(ReplayEnvironment& env, PlayProgress& progress) : m_env(env), m_progress(progress) {}
 
-    std::uint32_t Now() override { return m_env.Now(); }
-    void Wait(std::uint32_t ms) override { m_env.Wait(ms); }
+    std::int64_t Now() override { return m_env.Now(); }
+    void Wait(std::int64_t dueNs) override { m_env.Wait(dueNs); }
     bool Playing() override { return m_env.Playing(); }
     void PlaceCursor(std::int32_t x, std::int32_t y) override {
         m_env.PlaceCursor(x, y);
@@ -30,7 +30,7 @@ bool PlayScripts(const ScriptList& scripts, const PlayPlan& plan, const IndexCho
     HeldButtons play(counted);
     const auto count = static_cast<std::int32_t>(scripts.size());
     // lastTick carries over, so each pass begins right after the previous one ended.
-    std::uint32_t lastTick = 0;
+    std::int64_t lastTick = 0;
     bool complete = true;
     for (std::uint64_t pass = 1; plan.passes == 0 || pass <= plan.passes; ++pass) {
         if (!play.Playing()) {

@@ -4,8 +4,8 @@
 
 #include "player/ReplayEvents.h"
 
-// The system's side of `mevtool play`: real cursor moves and button events, a millisecond
-// clock that wraps modulo 2^32, one wait per event that a stop ends at once, and the stop
+// The system's side of `mevtool play`: real cursor moves and button events, a monotonic
+// clock in nanoseconds, one wait per event that a stop ends at once, and the stop
 // itself, which Esc (also with Shift, Ctrl or Alt held, and swallowed) and Ctrl+C request.
 // While it lives it holds Esc for itself and shows what the system shows while Pelagon plays.
 class PlaySession : public ReplayEnvironment {

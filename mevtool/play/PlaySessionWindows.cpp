@@ -47,8 +47,8 @@ public:
         Close();
     }
 
-    std::uint32_t Now() override { return m_env->Now(); }
-    void Wait(std::uint32_t ms) override { m_env->Wait(ms); }
+    std::int64_t Now() override { return m_env->Now(); }
+    void Wait(std::int64_t dueNs) override { m_env->Wait(dueNs); }
     bool Playing() override { return m_playing.load(); }
     void PlaceCursor(std::int32_t x, std::int32_t y) override { m_env->PlaceCursor(x, y); }
     void InjectButton(std::int32_t action) override { m_env->InjectButton(action); }

@@ -103,29 +103,25 @@ public:
         m_lostDisplay.reset();
     }
 
-    std::uint32_t Now() override {
-        m_lastReadingMs = MonotonicNs() / 1000000;
-        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(m_lastReadingMs));
-    }
+    std::int64_t Now() override { return MonotonicNs(); }
 
-    void Wait(std::uint32_t ms) override {
-        // Timed from the loop's last reading: the first nanosecond of the millisecond due.
-        const std::int64_t due = (m_lastReadingMs + static_cast<std::int64_t>(ms)) * 1000000;
-        const std::int64_t left = due - MonotonicNs();
-        if (left <= 0 || !m_playing) return;
+    void Wait(std::int64_t dueNs) override {
+        if (dueNs <= MonotonicNs() || !m_playing) return;
         // A signal that interrupts the wait has stopped the play or is none of its business;
         // either way the loop reads the clock and the flag again.
         pollfd waits[2] = {{m_wake[0], POLLIN, 0}, {m_timer, POLLIN, 0}};
         itimerspec at{};
-        at.it_value = TimespecFromNs(due);
+        at.it_value = TimespecFromNs(dueNs);
         // The kernel lets a poll's own time-out run late by a thousandth of it (a millisecond
-        // on a one-second pause); a timer armed for the due time ends on time.
+        // on a one-second pause); a timer armed for the due instant ends on time.
         if (m_timer >= 0 && timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &at, nullptr) == 0) {
             ppoll(waits, 2, nullptr, nullptr);
             std::uint64_t expiries = 0;
             [[maybe_unused]] const ssize_t taken = read(m_timer, &expiries, sizeof expiries);
             return;
         }
+        const std::int64_t left = dueNs - MonotonicNs();
+        if (left <= 0) return;
         const timespec timeout = TimespecFromNs(left);
         ppoll(waits, 1, &timeout, nullptr);
     }
@@ -210,7 +206,6 @@ private:
     int m_wake[2] = {-1, -1};
     int m_quit[2] = {-1, -1};
     std::atomic<bool> m_playing{true};
-    std::int64_t m_lastReadingMs = 0;
     std::recursive_timed_mutex m_injecting;
     std::atomic<bool> m_leftHeld{false};
     std::atomic<bool> m_rightHeld{false};

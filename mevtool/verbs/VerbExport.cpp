@@ -25,7 +25,7 @@ void AddExportVerb(CLI::App& app, VerbContext& context) {
     CLI::App* verb = app.add_subcommand(
         "export", "Write a .mev file in another form: text, CSV, JSON, or an xdotool command file of one script.");
     verb->add_option("FILE", options->file, "The .mev file; - reads standard input")->required();
-    verb->add_option("--format", options->format, FormatOptionHelp(FormUse::Write, "OUT"))->type_name("FORM");
+    AddFormatOption(*verb, options->format, FormUse::Write, "OUT");
     AddScriptOption(*verb, options->script, "Only this script (numbers from 1)");
     AddKeepCompleteOption(*verb, options->keepComplete);
     AddOutputOptions(*verb, options->output, "the exported scripts");

@@ -22,7 +22,7 @@ void AddImportVerb(CLI::App& app, VerbContext& context) {
     CLI::App* verb = app.add_subcommand(
         "import", "Build a .mev file from the text, CSV or JSON form, or from a cnee recording (xns).");
     verb->add_option("IN", options->file, "The file to read; - reads standard input")->required();
-    verb->add_option("--format", options->format, FormatOptionHelp(FormUse::Read, "IN"))->type_name("FORM");
+    AddFormatOption(*verb, options->format, FormUse::Read, "IN");
     AddOutputOptions(*verb, options->output, "the new .mev file");
     verb->footer("mevtool import steps.txt -o steps.mev\nmevtool show rec.mev | mevtool import - --format text -o copy.mev");
     verb->callback([options, &context] {

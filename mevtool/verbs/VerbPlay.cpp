@@ -146,10 +146,8 @@ bool CountDown(PlaySession& session, std::int64_t seconds, std::ostream* shown) 
             *shown << '\r' << line << std::flush;
         }
         // A wait may end early; each second is whole before the next is shown.
-        const std::uint32_t start = session.Now();
-        for (std::uint32_t elapsed = 0; elapsed < 1000 && session.Playing(); elapsed = session.Now() - start) {
-            session.Wait(1000 - elapsed);
-        }
+        const std::int64_t end = session.Now() + 1000000000;
+        while (session.Now() < end && session.Playing()) session.Wait(end);
     }
     if (shown != nullptr) *shown << '\r' << std::string(widest, ' ') << '\r' << std::flush;
     return session.Playing();

@@ -30,6 +30,12 @@ struct VerbContext {
     bool inputTaken = false;
 };
 
+// The whole command line: the program's description and examples, and every verb with its
+// options, in the order the help lists them. --help prints this tree, and the manual page and
+// the shell completions are generated from it at build time (mevtool/manual/), so a verb or an
+// option added to it appears in all of them.
+void DescribeCommandLine(CLI::App& app, VerbContext& context);
+
 // One file per verb, each with one entry function: it adds the verb's subcommand and
 // options to `app` and a callback that runs it once the command line has been parsed.
 // The callback reports trouble by throwing ToolError (exit status 2).

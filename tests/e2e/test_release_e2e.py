@@ -247,7 +247,8 @@ class ReleaseEndToEnd(E2ETestCase):
         self.assertEqual(code, 0, "configuring %s failed:\n%s%s" % (fresh, out, err))
         # Another umask and time zone than this run's, as another machine has: neither may show.
         env = dict(os.environ, PELAGON_BUILD_DIR=fresh, TZ="America/St_Johns")
-        code, out, err = harness.run_command(["bash", "-c", 'umask 077 && exec bash "$0"', RELEASE_COMMAND], 900,
+        # The zip alone: the .deb has a test of its own in the native tree.
+        code, out, err = harness.run_command(["bash", "-c", 'umask 077 && exec bash "$0" zip', RELEASE_COMMAND], 900,
                                              env=env, what="release.sh")
         self.assertEqual(code, 0, "release.sh failed:\n%s%s" % (out[-4000:], err[-4000:]))
         rebuilt = out.strip().splitlines()[-1]

@@ -1,16 +1,20 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
 #include "CaseNames.h"
 #include "MemoryStreams.h"
 #include "ToolTestFiles.h"
+#include "mevtool/verbs/Verbs.h"
 
 // mevtool as a user types it: each command line with its standard input, and the standard
 // output, standard error, status and files it leaves. Standard input and output here are
@@ -249,7 +253,7 @@ const CommandLine kCommandLines[] = {
     {"an option without its value", {{"a.mev", kClean}}, {"show", "{dir}/a.mev", "--script"}, 2, "",
      "mevtool show: --script needs a value, N\n"},
     {"no verb", {}, {}, 2, "",
-     "mevtool: give a verb: info, check, show, export, import, retime, pick, merge, join, move, plot, play (mevtool help "
+     "mevtool: give a verb: info, check, show, export, import, retime, pick, merge, join, move, plot, play, record (mevtool help "
      "explains them)\n"},
 
     // --format from the extension.
@@ -339,9 +343,6 @@ TEST_P(CommandLines, GiveTheirOutputMessagesStatusAndFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandLines, ::testing::ValuesIn(kCommandLines), NameFromDescription());
 
-const char* const kVerbs[] = {"info", "check", "show", "export", "import", "retime",
-                              "pick", "merge", "join", "move", "plot", "record"};
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     for (std::size_t start = 0; start < text.size();) {
@@ -350,6 +351,36 @@ std::vector<std::string> Lines(const std::string& text) {
         start = end == std::string::npos ? text.size() : end + 1;
     }
     return lines;
+}
+
+// The verbs the program has, from the one tree it parses, so every verb is checked whoever
+// adds one.
+std::vector<std::string> ProgramVerbs() {
+    std::ostringstream out;
+    std::ostringstream err;
+    StandardStreams streams{nullptr, out, err, false, nullptr, nullptr, false, nullptr, nullptr};
+    VerbContext context{streams, out, err};
+    CLI::App app;
+    DescribeCommandLine(app, context);
+    std::vector<std::string> verbs;
+    for (const CLI::App* verb : app.get_subcommands([](const CLI::App*) { return true; })) {
+        verbs.push_back(verb->get_name());
+    }
+    return verbs;
+}
+
+// The verbs as the program's page lists them under "Verbs:".
+std::vector<std::string> ListedVerbs() {
+    std::vector<std::string> verbs;
+    bool listing = false;
+    for (const std::string& line : Lines(RunTool({"help"}).out)) {
+        if (line.empty()) listing = false;
+        if (listing && line.size() > 2 && line.rfind("  ", 0) == 0 && line[2] != ' ') {
+            verbs.push_back(line.substr(2, line.find(' ', 2) - 2));
+        }
+        if (line == "Verbs:") listing = true;
+    }
+    return verbs;
 }
 
 // Within 80 columns and free of the argument library's type notes.
@@ -363,7 +394,12 @@ void ExpectPlainPage(const std::string& page, const std::string& what) {
 }
 
 TEST(Help, EachVerbsPageIsTheSameByHelpVerbAndShowsOneOrTwoExamplesOfIt) {
-    for (const std::string verb : kVerbs) {
+    const std::vector<std::string> verbs = ProgramVerbs();
+    // Read from the program; these two must be among them for it to have been read.
+    for (const char* known : {"info", "play"}) {
+        ASSERT_NE(std::find(verbs.begin(), verbs.end(), known), verbs.end()) << known;
+    }
+    for (const std::string& verb : verbs) {
         const ToolRun asked = RunTool({"help", verb});
         const ToolRun flag = RunTool({verb, "--help"});
         EXPECT_EQ(asked.status, 0) << verb;
@@ -391,9 +427,7 @@ TEST(Help, TheProgramsPageListsEveryVerbWithinEightyColumns) {
     EXPECT_EQ(RunTool({"--help"}).out, help.out);
     EXPECT_EQ(RunTool({"-h"}).out, help.out);
     ExpectPlainPage(help.out, "mevtool help");
-    for (const std::string verb : kVerbs) {
-        EXPECT_NE(help.out.find("\n  " + verb + " "), std::string::npos) << verb;
-    }
+    EXPECT_EQ(ListedVerbs(), ProgramVerbs());
     EXPECT_NE(help.out.find("\nExamples:\n  mevtool "), std::string::npos);
 }
 

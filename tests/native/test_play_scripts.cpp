@@ -41,7 +41,7 @@ class PlayScriptsTable : public ::testing::TestWithParam<PlayCase> {};
 TEST_P(PlayScriptsTable, PlaysThePassesAndLeavesNoButtonDown) {
     const PlayCase& c = GetParam();
     FakeReplayEnvironment env;
-    env.clock = 1000;
+    env.clock = Ms(1000);
     env.waitsAsAsked = true;
     if (c.stopAfterPlacements >= 0) env.StopAfterPlacements(c.stopAfterPlacements);
     std::vector<std::int32_t> countsAsked;

@@ -48,7 +48,7 @@ private:
 
 TEST(PlaySelectedOnce, PlaysEveryEventOnceInOrderAndEndsStillPlaying) {
     FakeReplayEnvironment env;
-    env.clock = 300;
+    env.clock = Ms(300);
     const MouseScript current = {Ev(10, 1), Ev(20, 2, 0, MouseAction::LeftDown),
                                  Ev(20, 3, 0, MouseAction::LeftUp)};
 
@@ -62,7 +62,7 @@ TEST(PlaySelectedOnce, PlaysEveryEventOnceInOrderAndEndsStillPlaying) {
 
 TEST(PlaySelectedLoop, StartsTheNextPassAtOnceAfterTheLastEvent) {
     FakeReplayEnvironment env;
-    env.clock = 1000;
+    env.clock = Ms(1000);
     env.StopAfterPlacements(7);
     const MouseScript current = {Ev(50, 1), Ev(60, 2), Ev(75, 3)};
 
@@ -142,7 +142,7 @@ TEST(PlayRandomOnce, PassesTheCapturedCountNotTheListSize) {
 
 TEST(PlayRandomLoop, PlaysTheChosenScriptsInTurnWithoutPausesBetweenThem) {
     FakeReplayEnvironment env;
-    env.clock = 2000;
+    env.clock = Ms(2000);
     const ScriptList scripts = {{Ev(0, 10), Ev(4, 11)}, {Ev(100, 20)}, {Ev(7, 30), Ev(9, 31)}};
     ScriptedChooser chooser({2, 0, 0, 1});
     env.StopAfterPlacements(7);
@@ -236,7 +236,7 @@ class HeldButtonsAtTheEnd : public ::testing::TestWithParam<HeldButtonCase> {};
 TEST_P(HeldButtonsAtTheEnd, AreReleasedOnceWhereTheCursorIs) {
     const HeldButtonCase& c = GetParam();
     FakeReplayEnvironment env;
-    env.clock = 100;
+    env.clock = Ms(100);
     env.stopAfterPauses = c.stopAfterPauses;
     if (c.stopAfterPlacements >= 0) env.StopAfterPlacements(c.stopAfterPlacements);
 

@@ -17,20 +17,40 @@ using ::testing::IsEmpty;
 
 namespace {
 
-// Without a timer each wait is one step of `msPerPause`, as the fallback's 1 ms pauses are.
+constexpr double kFirstEndlessMs = 4294967295.0;  // the pause of a time one below its predecessor's
+
+// Without a timer each wait is one step of `stepMs`, as the fallback's 1 ms pauses are. Rows
+// are built by naming their fields; the times are milliseconds, with fractions where the
+// clock has them.
 struct StepTimingCase {
-    const char* name;
-    std::uint32_t startClock;
-    std::uint32_t startLastTick;
+    std::string name;
+    double startClockMs = 0;
+    double startLastTickMs = 0;
     MouseScript script;
-    std::uint32_t msPerPause;
-    std::uint32_t injectionMs;  // how far each injected button moves the clock
-    int latePause;              // after this pause (from 1) the clock jumps `lateByMs`; 0: none
-    std::uint32_t lateByMs;
+    double stepMs = 1;
+    double injectionMs = 0;  // how far each injected button moves the clock
+    int latePause = 0;       // after this pause (from 1) the clock jumps `lateByMs`; 0: none
+    double lateByMs = 0;
     std::vector<ReplayCall> expectedCalls;
-    int expectedPauses;
-    std::uint32_t expectedLastTick;
+    int expectedPauses = 0;
+    double expectedLastTickMs = 0;
+
+    StepTimingCase Clock(double ms) { startClockMs = ms; return *this; }
+    StepTimingCase LastTick(double ms) { startLastTickMs = ms; return *this; }
+    StepTimingCase Events(MouseScript events) { script = std::move(events); return *this; }
+    StepTimingCase Step(double ms) { stepMs = ms; return *this; }
+    StepTimingCase InjectionTakes(double ms) { injectionMs = ms; return *this; }
+    StepTimingCase LateAfterPause(int pause, double ms) { latePause = pause; lateByMs = ms; return *this; }
+    StepTimingCase Expect(std::vector<ReplayCall> calls) { expectedCalls = std::move(calls); return *this; }
+    StepTimingCase Pauses(int count) { expectedPauses = count; return *this; }
+    StepTimingCase EndsWithLastTick(double ms) { expectedLastTickMs = ms; return *this; }
 };
+
+StepTimingCase Stepped(const char* name) {
+    StepTimingCase c;
+    c.name = name;
+    return c;
+}
 
 void PrintTo(const StepTimingCase& c, std::ostream* os) { *os << c.name; }
 
@@ -39,59 +59,96 @@ class ReplayEventsTiming : public ::testing::TestWithParam<StepTimingCase> {};
 TEST_P(ReplayEventsTiming, PlacesEachEventOnceItsDelayFromThePreviousReleaseHasPassed) {
     const StepTimingCase& c = GetParam();
     FakeReplayEnvironment env;
-    env.clock = c.startClock;
-    env.msPerPause = c.msPerPause;
-    env.onInject = [&c](FakeReplayEnvironment& e) { e.clock += c.injectionMs; };
+    env.clock = Ms(c.startClockMs);
+    env.nsPerPause = Ms(c.stepMs);
+    env.onInject = [&c](FakeReplayEnvironment& e) { e.clock += Ms(c.injectionMs); };
     env.onPause = [&c](FakeReplayEnvironment& e) {
-        if (e.pauses == c.latePause) e.clock += c.lateByMs;
+        if (e.pauses == c.latePause) e.clock += Ms(c.lateByMs);
     };
-    std::uint32_t lastTick = c.startLastTick;
+    std::int64_t lastTick = Ms(c.startLastTickMs);
 
     ReplayEvents(c.script, lastTick, env);
 
     EXPECT_THAT(env.calls, ElementsAreArray(c.expectedCalls));
     EXPECT_EQ(env.pauses, c.expectedPauses);
-    EXPECT_EQ(lastTick, c.expectedLastTick);
+    EXPECT_EQ(lastTick, Ms(c.expectedLastTickMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReplayEventsTiming,
     ::testing::Values(
-        StepTimingCase{"EqualTimesFollowAtOnceAndALaterTimeWaitsItsDifference", 5000, 0,
-                       {Ev(100, 1, 10), Ev(100, 2, 20), Ev(350, 3, 30)}, 1, 0, 0, 0,
-                       {PlaceAt(1, 10, 5000), PlaceAt(2, 20, 5000), PlaceAt(3, 30, 5250)}, 250, 5250u},
-        StepTimingCase{"FirstEventIsReplayedAtOnceWhateverItsTime", 5000, 5000, {Ev(1'000'000, 7, 8)}, 1, 0, 0,
-                       0, {PlaceAt(7, 8, 5000)}, 0, 5000u},
+        Stepped("EqualTimesFollowAtOnceAndALaterTimeWaitsItsDifference")
+            .Clock(5000)
+            .Events({Ev(100, 1, 10), Ev(100, 2, 20), Ev(350, 3, 30)})
+            .Expect({PlaceAt(1, 10, 5000), PlaceAt(2, 20, 5000), PlaceAt(3, 30, 5250)})
+            .Pauses(250)
+            .EndsWithLastTick(5250),
+        Stepped("FirstEventIsReplayedAtOnceWhateverItsTime")
+            .Clock(5000)
+            .LastTick(5000)
+            .Events({Ev(1'000'000, 7, 8)})
+            .Expect({PlaceAt(7, 8, 5000)})
+            .EndsWithLastTick(5000),
         // The last tick is the release, not the clock after the injection that followed it.
-        StepTimingCase{"InjectionTimeCountsAsPartOfTheNextDelay", 1000, 0,
-                       {Ev(0, 1, 0, MouseAction::LeftDown), Ev(100, 2, 0, MouseAction::LeftUp)}, 1, 7, 0, 0,
-                       {PlaceAt(1, 0, 1000), InjectAt(MouseAction::LeftDown, 1000), PlaceAt(2, 0, 1100),
-                        InjectAt(MouseAction::LeftUp, 1100)},
-                       93, 1100u},
+        Stepped("InjectionTimeCountsAsPartOfTheNextDelay")
+            .Clock(1000)
+            .Events({Ev(0, 1, 0, MouseAction::LeftDown), Ev(100, 2, 0, MouseAction::LeftUp)})
+            .InjectionTakes(7)
+            .Expect({PlaceAt(1, 0, 1000), InjectAt(MouseAction::LeftDown, 1000), PlaceAt(2, 0, 1100),
+                     InjectAt(MouseAction::LeftUp, 1100)})
+            .Pauses(93)
+            .EndsWithLastTick(1100),
+        // An injection of 0.25 ms: steps from 1000.25 reach 1002.25, past the 2 ms due at 1002.
+        Stepped("AnInjectionsFractionOfAMillisecondCountsToo")
+            .Clock(1000)
+            .Events({Ev(0, 1, 0, MouseAction::LeftDown), Ev(2, 2)})
+            .InjectionTakes(0.25)
+            .Expect({PlaceAt(1, 0, 1000), InjectAt(MouseAction::LeftDown, 1000), PlaceAt(2, 0, 1002.25)})
+            .Pauses(2)
+            .EndsWithLastTick(1002.25),
         // The third pause wakes 20 ms late: the second event goes at 1023, and each later
         // one counts its 10 ms from there.
-        StepTimingCase{"LatenessIsNotCaughtUpAndShiftsAllLaterEvents", 1000, 0,
-                       {Ev(0, 1), Ev(10, 2), Ev(20, 3), Ev(30, 4)}, 1, 0, 3, 20,
-                       {PlaceAt(1, 0, 1000), PlaceAt(2, 0, 1023), PlaceAt(3, 0, 1033), PlaceAt(4, 0, 1043)}, 23,
-                       1043u},
+        Stepped("LatenessIsNotCaughtUpAndShiftsAllLaterEvents")
+            .Clock(1000)
+            .Events({Ev(0, 1), Ev(10, 2), Ev(20, 3), Ev(30, 4)})
+            .LateAfterPause(3, 20)
+            .Expect({PlaceAt(1, 0, 1000), PlaceAt(2, 0, 1023), PlaceAt(3, 0, 1033), PlaceAt(4, 0, 1043)})
+            .Pauses(23)
+            .EndsWithLastTick(1043),
         // Reads 500, 503, 506, 509 fall short of 10 ms; 512 ends the wait.
-        StepTimingCase{"LastTickIsTheClockValueThatEndedTheWait", 500, 0, {Ev(0, 1), Ev(10, 2)}, 3, 0, 0, 0,
-                       {PlaceAt(1, 0, 500), PlaceAt(2, 0, 512)}, 4, 512u},
+        Stepped("LastTickIsTheClockValueThatEndedTheWait")
+            .Clock(500)
+            .Events({Ev(0, 1), Ev(10, 2)})
+            .Step(3)
+            .Expect({PlaceAt(1, 0, 500), PlaceAt(2, 0, 512)})
+            .Pauses(4)
+            .EndsWithLastTick(512),
+        // Released at 10.9, due at 11.9: steps of 0.3 ms read 11.2, 11.5 and 11.8, then 12.1.
+        // A pause counted from the millisecond the release fell in would end at 11.2.
+        Stepped("APauseCountsFromTheReleaseInstantNotItsMillisecond")
+            .Clock(10.9)
+            .Events({Ev(0, 1), Ev(1, 2)})
+            .Step(0.3)
+            .Expect({PlaceAt(1, 0, 10.9), PlaceAt(2, 0, 12.1)})
+            .Pauses(4)
+            .EndsWithLastTick(12.1),
         // INT32_MIN after INT32_MAX is one millisecond later in wrapping arithmetic.
-        StepTimingCase{"TimesAcrossTheSignedRangeGiveTheirTrueDifference", 10, 0,
-                       {Ev(std::numeric_limits<std::int32_t>::max() - 2, 1),
-                        Ev(std::numeric_limits<std::int32_t>::max(), 2),
-                        Ev(std::numeric_limits<std::int32_t>::min(), 3)},
-                       1, 0, 0, 0, {PlaceAt(1, 0, 10), PlaceAt(2, 0, 12), PlaceAt(3, 0, 13)}, 3, 13u}),
-    [](const ::testing::TestParamInfo<StepTimingCase>& info) { return std::string(info.param.name); });
+        Stepped("TimesAcrossTheSignedRangeGiveTheirTrueDifference")
+            .Clock(10)
+            .Events({Ev(std::numeric_limits<std::int32_t>::max() - 2, 1), Ev(std::numeric_limits<std::int32_t>::max(), 2),
+                     Ev(std::numeric_limits<std::int32_t>::min(), 3)})
+            .Expect({PlaceAt(1, 0, 10), PlaceAt(2, 0, 12), PlaceAt(3, 0, 13)})
+            .Pauses(3)
+            .EndsWithLastTick(13)),
+    [](const ::testing::TestParamInfo<StepTimingCase>& info) { return info.param.name; });
 
 // A pass with nothing to replay reads no clock, waits for nothing and leaves the last tick.
 struct NothingToReplayCase {
     const char* name;
-    std::uint32_t clock;
+    std::int64_t clock;
     MouseScript script;
     bool playing;
-    std::uint32_t lastTick;
+    std::int64_t lastTick;
 };
 
 void PrintTo(const NothingToReplayCase& c, std::ostream* os) { *os << c.name; }
@@ -103,7 +160,7 @@ TEST_P(ReplayEventsNothingToReplay, DoesNothingAndKeepsLastTick) {
     FakeReplayEnvironment env;
     env.clock = c.clock;
     env.playing = c.playing;
-    std::uint32_t lastTick = c.lastTick;
+    std::int64_t lastTick = c.lastTick;
 
     ReplayEvents(c.script, lastTick, env);
 
@@ -115,132 +172,181 @@ TEST_P(ReplayEventsNothingToReplay, DoesNothingAndKeepsLastTick) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReplayEventsNothingToReplay,
-    ::testing::Values(NothingToReplayCase{"EmptyScriptDoesNothingAndKeepsLastTick", 900, {}, true, 777u},
-                      NothingToReplayCase{"StoppedBeforeThePassReplaysNothing", 0, {Ev(0, 1), Ev(0, 2)}, false, 55u}),
+    ::testing::Values(NothingToReplayCase{"EmptyScriptDoesNothingAndKeepsLastTick", Ms(900), {}, true, 777},
+                      NothingToReplayCase{"StoppedBeforeThePassReplaysNothing", 0, {Ev(0, 1), Ev(0, 2)}, false, 55}),
     [](const ::testing::TestParamInfo<NothingToReplayCase>& info) { return std::string(info.param.name); });
 
-struct WrapCase {
-    std::uint32_t injectionMs;  // how far the first event's injection moves the clock
-    std::int32_t delay;
-    int expectedPauses;
-    std::uint32_t expectedRelease;
-};
-
-void PrintTo(const WrapCase& c, std::ostream* os) {
-    *os << "injection " << c.injectionMs << " ms, delay " << c.delay;
-}
-
-class ReplayEventsClockWrap : public ::testing::TestWithParam<WrapCase> {};
-
-TEST_P(ReplayEventsClockWrap, WaitCountsModuloTwoToThe32) {
-    const WrapCase c = GetParam();
-    FakeReplayEnvironment env;
-    // The first event is released at 2^32 - 16. Its injection moves the clock on: by 32 ms
-    // the second event's wait begins after the wrap, at 16; by 0 or 5 ms it begins before
-    // the wrap and ends after it.
-    env.clock = 0xFFFFFFF0u;
-    env.onInject = [&c](FakeReplayEnvironment& e) { e.clock += c.injectionMs; };
-    const MouseScript script = {Ev(1000, 1, 0, MouseAction::LeftDown),
-                                Ev(1000 + c.delay, 2, 0, MouseAction::Move)};
-    std::uint32_t lastTick = 0;
-
-    ReplayEvents(script, lastTick, env);
-
-    EXPECT_THAT(env.PlaceTimes(), ElementsAre(0xFFFFFFF0u, c.expectedRelease));
-    EXPECT_EQ(env.pauses, c.expectedPauses);
-    EXPECT_EQ(lastTick, c.expectedRelease);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, ReplayEventsClockWrap,
-    ::testing::Values(
-        // The wait begins after the wrap.
-        WrapCase{32, 20, 0, 16u}, WrapCase{32, 32, 0, 16u}, WrapCase{32, 33, 1, 17u},
-        WrapCase{32, 40, 8, 24u},
-        // The wait begins before the wrap and ends after it.
-        WrapCase{0, 16, 16, 0u}, WrapCase{0, 20, 20, 4u}, WrapCase{5, 40, 35, 24u},
-        // ... or ends just before it.
-        WrapCase{0, 15, 15, 0xFFFFFFFFu}),
-    [](const ::testing::TestParamInfo<WrapCase>& info) {
-        return "Injection" + std::to_string(info.param.injectionMs) + "msDelay" + std::to_string(info.param.delay) +
-               "ms";
-    });
-
-// With a timer, each delay is one wait for what is left of it after the previous event's
-// release, and only a wait that ends early or a stop brings the loop round again.
+// With a timer, each delay is one wait until the instant it ends, counted from the previous
+// event's release, and only a wait that ends early or a stop brings the loop round again.
 struct OneWaitCase {
-    const char* name;
-    std::uint32_t startClock;
+    std::string name;
+    double startClockMs = 0;
     MouseScript script;
-    std::uint32_t injectionMs;   // how far each injected button moves the clock
-    std::uint32_t msLatePerWait;
-    int earlyWait;               // this wait (from 1) ends `earlyByMs` short; 0: none does
-    std::uint32_t earlyByMs;
-    int stopInWait;              // a stop arrives during this wait (from 1); 0: none does
-    std::vector<std::uint32_t> expectedPlaceTimes;
-    std::vector<std::uint32_t> expectedWaits;
+    double injectionMs = 0;  // how far each injected button moves the clock
+    double lateMs = 0;       // how late every wait ends
+    int earlyWait = 0;       // this wait (from 1) ends `earlyByMs` short; 0: none does
+    double earlyByMs = 0;
+    int stopInWait = 0;      // a stop arrives during this wait (from 1); 0: none does
+    std::vector<double> expectedPlaceTimesMs;
+    std::vector<double> expectedDueMs;
+
+    OneWaitCase Clock(double ms) { startClockMs = ms; return *this; }
+    OneWaitCase Events(MouseScript events) { script = std::move(events); return *this; }
+    OneWaitCase InjectionTakes(double ms) { injectionMs = ms; return *this; }
+    OneWaitCase EveryWaitLate(double ms) { lateMs = ms; return *this; }
+    OneWaitCase EarlyWake(int wait, double ms) { earlyWait = wait; earlyByMs = ms; return *this; }
+    OneWaitCase StopInWait(int wait) { stopInWait = wait; return *this; }
+    OneWaitCase Placed(std::vector<double> ms) { expectedPlaceTimesMs = std::move(ms); return *this; }
+    OneWaitCase WaitsUntil(std::vector<double> ms) { expectedDueMs = std::move(ms); return *this; }
 };
+
+OneWaitCase Timed(const char* name) {
+    OneWaitCase c;
+    c.name = name;
+    return c;
+}
 
 void PrintTo(const OneWaitCase& c, std::ostream* os) { *os << c.name; }
 
+std::vector<std::int64_t> Nanoseconds(const std::vector<double>& ms) {
+    std::vector<std::int64_t> ns;
+    for (double m : ms) ns.push_back(Ms(m));
+    return ns;
+}
+
 class ReplayEventsOneWait : public ::testing::TestWithParam<OneWaitCase> {};
 
-TEST_P(ReplayEventsOneWait, WaitsForTheRestOfEachDelayInOneGo) {
+TEST_P(ReplayEventsOneWait, WaitsUntilEachDueInstantInOneGo) {
     const OneWaitCase& c = GetParam();
     FakeReplayEnvironment env;
     env.waitsAsAsked = true;
-    env.msLatePerWait = c.msLatePerWait;
-    env.clock = c.startClock;
-    env.onInject = [&c](FakeReplayEnvironment& e) { e.clock += c.injectionMs; };
+    env.nsLatePerWait = Ms(c.lateMs);
+    env.clock = Ms(c.startClockMs);
+    env.onInject = [&c](FakeReplayEnvironment& e) { e.clock += Ms(c.injectionMs); };
     env.onPause = [&c](FakeReplayEnvironment& e) {
-        if (e.pauses == c.earlyWait) e.clock -= c.earlyByMs;
+        if (e.pauses == c.earlyWait) e.clock -= Ms(c.earlyByMs);
         if (e.pauses == c.stopInWait) e.playing = false;
     };
-    std::uint32_t lastTick = 0;
+    std::int64_t lastTick = 0;
 
     ReplayEvents(c.script, lastTick, env);
 
-    EXPECT_THAT(env.PlaceTimes(), ElementsAreArray(c.expectedPlaceTimes));
-    EXPECT_THAT(env.waitsAsked, ElementsAreArray(c.expectedWaits));
+    EXPECT_THAT(env.PlaceTimes(), ElementsAreArray(c.expectedPlaceTimesMs));
+    EXPECT_THAT(env.waitsAsked, ElementsAreArray(Nanoseconds(c.expectedDueMs)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReplayEventsOneWait,
     ::testing::Values(
-        // 100, 100, 350: the second waits what the press's injection left of 100 ms, the
-        // third follows at once, the fourth waits 250 ms, each in one wait.
-        OneWaitCase{"OneWaitPerDelay", 5000,
-                    {Ev(0, 1, 0, MouseAction::LeftDown), Ev(100, 2), Ev(100, 3), Ev(350, 4)}, 7, 0, 0, 0, 0,
-                    {5000u, 5100u, 5100u, 5350u}, {93u, 250u}},
-        // A timer that wakes late: the next delay counts from the late release.
-        OneWaitCase{"LateWakeIsNotCaughtUp", 0, {Ev(0, 1), Ev(10, 2), Ev(20, 3)}, 0, 3, 0, 0, 0,
-                    {0u, 13u, 26u}, {10u, 10u}},
-        // A wait that ends early is followed by one more for the rest.
-        OneWaitCase{"EarlyWakeWaitsTheRest", 0, {Ev(0, 1), Ev(100, 2)}, 0, 0, 1, 60, 0, {0u, 100u},
-                    {100u, 60u}},
-        // The wait crosses the clock's wrap: 40 ms from 2^32 - 16 ends at 24.
-        OneWaitCase{"AcrossTheWrap", 0xFFFFFFF0u, {Ev(0, 1), Ev(40, 2)}, 0, 0, 0, 0, 0,
-                    {0xFFFFFFF0u, 24u}, {40u}},
-        // A time going back asks for all but 2^32 ms; the stop ends that wait and the event
-        // is not replayed.
-        OneWaitCase{"TimeGoingBackWaitsUntilTheStop", 10, {Ev(100, 1), Ev(99, 2)}, 0, 0, 0, 0, 1, {10u},
-                    {0xFFFFFFFFu}},
+        // 100, 100, 350: the second waits until 100 ms after the press's release, whatever
+        // its injection took, the third follows at once, the fourth 250 ms later.
+        Timed("OneWaitPerDelay")
+            .Clock(5000)
+            .Events({Ev(0, 1, 0, MouseAction::LeftDown), Ev(100, 2), Ev(100, 3), Ev(350, 4)})
+            .InjectionTakes(7)
+            .Placed({5000, 5100, 5100, 5350})
+            .WaitsUntil({5100, 5350}),
+        // Released at 10.9 ms, the next event 1 ms later leaves at 11.9: not at 11.0 (the
+        // pause counted from the release's millisecond) nor at 12.0 (from the next one).
+        Timed("APauseCountsFromTheExactReleaseInstant")
+            .Clock(10.9)
+            .Events({Ev(0, 1), Ev(1, 2), Ev(3, 3)})
+            .Placed({10.9, 11.9, 13.9})
+            .WaitsUntil({11.9, 13.9}),
+        // A timer that wakes late, by less than a millisecond: the next delay counts from
+        // the late release.
+        Timed("LateWakeIsNotCaughtUp")
+            .Events({Ev(0, 1), Ev(10, 2), Ev(20, 3)})
+            .EveryWaitLate(0.3)
+            .Placed({0, 10.3, 20.6})
+            .WaitsUntil({10, 20.3}),
+        // A wait that ends early is followed by one more until the same instant.
+        Timed("EarlyWakeWaitsUntilTheSameInstantAgain")
+            .Events({Ev(0, 1), Ev(100, 2)})
+            .EarlyWake(1, 60)
+            .Placed({0, 100})
+            .WaitsUntil({100, 100}),
+        // A time going back asks for a wait of 2^32 - 1 ms, 49 days; the stop ends that
+        // wait and the event is not replayed.
+        Timed("TimeGoingBackWaitsUntilTheStop")
+            .Clock(10)
+            .Events({Ev(100, 1), Ev(99, 2)})
+            .StopInWait(1)
+            .Placed({10})
+            .WaitsUntil({10 + kFirstEndlessMs}),
         // A stop in the middle of a long wait drops the pending event and everything after it.
-        OneWaitCase{"StopDuringTheWait", 0, {Ev(0, 1), Ev(8000, 2), Ev(8000, 3)}, 0, 0, 1, 7990, 1, {0u},
-                    {8000u}}),
-    [](const ::testing::TestParamInfo<OneWaitCase>& info) { return std::string(info.param.name); });
+        Timed("StopDuringTheWait")
+            .Events({Ev(0, 1), Ev(8000, 2), Ev(8000, 3)})
+            .EarlyWake(1, 7990)
+            .StopInWait(1)
+            .Placed({0})
+            .WaitsUntil({8000})),
+    [](const ::testing::TestParamInfo<OneWaitCase>& info) { return info.param.name; });
+
+// Readings far along the clock: where a tick of 32-bit milliseconds wrapped (2^32 ms, 49.7
+// days of uptime) and two centuries on, a pause is still its own length.
+struct LongClockCase {
+    const char* name;
+    std::int64_t release;
+    std::int32_t pauseMs;
+};
+
+void PrintTo(const LongClockCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplayEventsLongClock : public ::testing::TestWithParam<LongClockCase> {};
+
+TEST_P(ReplayEventsLongClock, APauseLastsItsLengthWhereverTheClockStands) {
+    const LongClockCase& c = GetParam();
+    FakeReplayEnvironment env;
+    env.waitsAsAsked = true;
+    env.clock = c.release;
+    const MouseScript script = {Ev(0, 1), Ev(c.pauseMs, 2), Ev(c.pauseMs, 3)};
+    std::int64_t lastTick = 0;
+
+    ReplayEvents(script, lastTick, env);
+
+    const std::int64_t due = c.release + std::int64_t{c.pauseMs} * 1000000;
+    ASSERT_EQ(env.calls.size(), 3u);
+    EXPECT_EQ(env.calls[0].at, c.release);
+    EXPECT_EQ(env.calls[1].at, due);
+    EXPECT_EQ(env.calls[2].at, due);
+    EXPECT_THAT(env.waitsAsked, ElementsAre(due));
+    EXPECT_EQ(lastTick, due);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReplayEventsLongClock,
+    ::testing::Values(LongClockCase{"ReleasedJustBeforeTheOldTicksWrap", Ms(4294967296.0 - 16), 40},
+                      LongClockCase{"ReleasedJustAfterTheOldTicksWrap", Ms(4294967296.0 + 0.5), 40},
+                      // 200 years of nanoseconds, then the longest pause a script can hold.
+                      LongClockCase{"TwoCenturiesOfUptimeAndTheLongestPause", 200LL * 365 * 86400 * 1000000000,
+                                    std::numeric_limits<std::int32_t>::max()}),
+    [](const ::testing::TestParamInfo<LongClockCase>& info) { return std::string(info.param.name); });
 
 // A stop while the pass waits for the second event: the first is placed, the pending one
 // and everything after it are dropped.
 struct StopCase {
-    const char* name;
-    std::uint32_t startClock;
+    std::string name;
+    double startClockMs = 0;
     MouseScript script;
-    int stopAfterPauses;  // the stop lands in this pause (from 1); negative: in none
-    int stopAtClockRead;  // the stop lands during this clock reading (from 1); 0: none
-    int expectedPauses;
-    std::uint32_t expectedLastTick;
+    int stopAfterPauses = -1;  // the stop lands in this pause (from 1); negative: in none
+    int stopAtClockRead = 0;   // the stop lands during this clock reading (from 1); 0: none
+    int expectedPauses = 0;
+    double expectedLastTickMs = 0;
+
+    StopCase Clock(double ms) { startClockMs = ms; return *this; }
+    StopCase Events(MouseScript events) { script = std::move(events); return *this; }
+    StopCase StopInPause(int pause) { stopAfterPauses = pause; return *this; }
+    StopCase StopAtClockRead(int read) { stopAtClockRead = read; return *this; }
+    StopCase Pauses(int count) { expectedPauses = count; return *this; }
+    StopCase EndsWithLastTick(double ms) { expectedLastTickMs = ms; return *this; }
 };
+
+StopCase Stopped(const char* name) {
+    StopCase c;
+    c.name = name;
+    return c;
+}
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
@@ -249,43 +355,54 @@ class ReplayEventsStop : public ::testing::TestWithParam<StopCase> {};
 TEST_P(ReplayEventsStop, DropsThePendingEvent) {
     const StopCase& c = GetParam();
     FakeReplayEnvironment env;
-    env.clock = c.startClock;
+    env.clock = Ms(c.startClockMs);
     env.stopAfterPauses = c.stopAfterPauses;
     env.onNow = [&c](FakeReplayEnvironment& e) {
         if (e.clockReads == c.stopAtClockRead) e.playing = false;
     };
-    std::uint32_t lastTick = 0;
+    std::int64_t lastTick = 0;
 
     ReplayEvents(c.script, lastTick, env);
 
     EXPECT_THAT(env.PlacedXs(), ElementsAre(1));
     EXPECT_EQ(env.pauses, c.expectedPauses);
-    EXPECT_EQ(lastTick, c.expectedLastTick);
+    EXPECT_EQ(lastTick, Ms(c.expectedLastTickMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReplayEventsStop,
     ::testing::Values(
-        StopCase{"DecreasingTimeWaitsUntilStopped", 40, {Ev(100, 1), Ev(99, 2), Ev(200, 3)}, 100'000, 0, 100'000,
-                 40u},
-        StopCase{"StopDuringAWaitDropsThePendingEventWithoutAnotherPause", 0, {Ev(0, 1), Ev(100, 2), Ev(100, 3)},
-                 10, 0, 10, 0u},
-        StopCase{"StopInThePauseThatEndsTheWaitDropsThePendingEvent", 0, {Ev(0, 1), Ev(10, 2)}, 10, 0, 10, 0u},
+        Stopped("DecreasingTimeWaitsUntilStopped")
+            .Clock(40)
+            .Events({Ev(100, 1), Ev(99, 2), Ev(200, 3)})
+            .StopInPause(100'000)
+            .Pauses(100'000)
+            .EndsWithLastTick(40),
+        Stopped("StopDuringAWaitDropsThePendingEventWithoutAnotherPause")
+            .Events({Ev(0, 1), Ev(100, 2), Ev(100, 3)})
+            .StopInPause(10)
+            .Pauses(10),
+        Stopped("StopInThePauseThatEndsTheWaitDropsThePendingEvent")
+            .Events({Ev(0, 1), Ev(10, 2)})
+            .StopInPause(10)
+            .Pauses(10),
         // The stop lands between the test before the event and the test inside the wait.
-        StopCase{"StopArrivingAsTheWaitBeginsEndsItWithoutPausing", 0, {Ev(0, 1), Ev(100, 2)}, -1, 2, 0, 0u}),
-    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+        Stopped("StopArrivingAsTheWaitBeginsEndsItWithoutPausing")
+            .Events({Ev(0, 1), Ev(100, 2)})
+            .StopAtClockRead(2)),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 TEST(ReplayEventsStop, StopWhilePlacingStillInjectsThatEventButNoFurtherOne) {
     FakeReplayEnvironment env;
-    env.clock = 3;
+    env.clock = Ms(3);
     env.StopAfterPlacements(1);
     const MouseScript script = {Ev(0, 1, 11, MouseAction::RightDown), Ev(0, 2, 22)};
-    std::uint32_t lastTick = 0;
+    std::int64_t lastTick = 0;
 
     ReplayEvents(script, lastTick, env);
 
     EXPECT_THAT(env.calls, ElementsAre(PlaceAt(1, 11, 3), InjectAt(MouseAction::RightDown, 3)));
-    EXPECT_EQ(lastTick, 3u);
+    EXPECT_EQ(lastTick, Ms(3));
 }
 
 struct ActionCase {
@@ -300,9 +417,9 @@ class ReplayEventsAction : public ::testing::TestWithParam<ActionCase> {};
 TEST_P(ReplayEventsAction, PlacesTheCursorAndInjectsOnlyButtonFlags) {
     const ActionCase c = GetParam();
     FakeReplayEnvironment env;
-    env.clock = 77;
+    env.clock = Ms(77);
     const MouseScript script = {Ev(0, -300, 40, c.action)};
-    std::uint32_t lastTick = 0;
+    std::int64_t lastTick = 0;
 
     ReplayEvents(script, lastTick, env);
 
@@ -341,12 +458,12 @@ TEST(ReplayEventsAction, OnlyTheFourButtonFlagsCountAsButtonActions) {
 // event is placed decides what follows it.
 struct LengthCase {
     const char* name;
-    std::uint32_t startClock;
+    std::int64_t startClock;
     MouseScript script;
     std::size_t changeAtPlacement;  // the script changes as this event (from 1) is placed
     std::function<void(MouseScript&)> change;
     std::vector<std::int32_t> expectedXs;
-    std::uint32_t expectedLastPlaceTime;
+    double expectedLastPlaceTimeMs;
 };
 
 void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
@@ -361,12 +478,12 @@ TEST_P(ReplayEventsLength, ReplaysTheScriptAsItStandsAtEachEvent) {
     env.onPlace = [&c, &script](FakeReplayEnvironment& e) {
         if (e.PlacedXs().size() == c.changeAtPlacement) c.change(script);
     };
-    std::uint32_t lastTick = 0;
+    std::int64_t lastTick = 0;
 
     ReplayEvents(script, lastTick, env);
 
     ASSERT_THAT(env.PlacedXs(), ElementsAreArray(c.expectedXs));
-    EXPECT_EQ(env.PlaceTimes().back(), c.expectedLastPlaceTime);
+    EXPECT_EQ(env.PlaceTimes().back(), c.expectedLastPlaceTimeMs);
 }
 
 std::vector<std::int32_t> OneTo(std::int32_t last) {
@@ -380,15 +497,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Enough appends to move the storage while the pass runs; the last is due 40 ms after
         // the second event, placed at 105.
-        LengthCase{"EventsAppendedDuringThePassAreReplayed", 100, {Ev(0, 1), Ev(5, 2)}, 1,
+        LengthCase{"EventsAppendedDuringThePassAreReplayed", Ms(100), {Ev(0, 1), Ev(5, 2)}, 1,
                    [](MouseScript& script) {
                        for (std::int32_t x = 3; x <= 40; ++x) script.push_back(Ev(5 + x, x));
                    },
-                   OneTo(40), 145u},
+                   OneTo(40), 145},
         LengthCase{"EventsRemovedDuringThePassAreNotReplayed", 0, {Ev(0, 1), Ev(0, 2), Ev(0, 3), Ev(0, 4)}, 2,
-                   [](MouseScript& script) { script.resize(2); }, {1, 2}, 0u},
+                   [](MouseScript& script) { script.resize(2); }, {1, 2}, 0},
         LengthCase{"ScriptEmptiedAfterItsFirstEventEndsThePass", 0, {Ev(0, 1), Ev(0, 2)}, 1,
-                   [](MouseScript& script) { script.clear(); }, {1}, 0u}),
+                   [](MouseScript& script) { script.clear(); }, {1}, 0}),
     [](const ::testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

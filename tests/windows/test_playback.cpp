@@ -162,52 +162,58 @@ TEST_F(PlaybackTest, WorkerThatCannotStartIsWoundBackSilently) {
     });
 }
 
-TEST(PlaybackClock, CounterBecomesWrappingMilliseconds) {
+TEST(PlaybackClock, CounterBecomesNanoseconds) {
     struct Case {
         std::uint64_t counter;
         std::uint64_t frequency;
-        std::uint32_t ms;
+        std::int64_t ns;
     };
     const Case cases[] = {
+        // 10 MHz, the counter of Wine and of most Windows machines: 100 ns a count.
         {0, 10000000, 0},
-        {9999, 10000000, 0},
-        {10000, 10000000, 1},
-        {25000000, 10000000, 2500},
-        {4294967296ull * 10000, 10000000, 0},        // 2^32 ms wraps to 0
-        {(4294967296ull + 16) * 10000, 10000000, 16},
-        // (2^64 - 1) ticks at 3 GHz are 6,148,914,691,236 ms, which leaves 2,816,490,660
-        // modulo 2^32; a product counter * 1000 would overflow long before.
-        {~0ull, 3000000000ull, 2816490660u},
+        {1, 10000000, 100},
+        {109000, 10000000, 10900000},
+        // Where a 32-bit millisecond tick wrapped, the clock runs on.
+        {4294967296ull * 10000 + 5, 10000000, 4294967296000500ll},
+        // A count at 3 MHz is 333.3 ns: rounded down.
+        {1, 3000000, 333},
+        {3000001, 3000000, 1000000333},
+        // 90 years at 3 GHz: counter * 10^9 would overflow long before.
+        {8517600000000000000ull, 3000000000ull, 2839200000000000000ll},
     };
-    for (const Case& c : cases) EXPECT_EQ(CounterToMilliseconds(c.counter, c.frequency), c.ms) << c.counter;
+    for (const Case& c : cases) EXPECT_EQ(CounterToNanoseconds(c.counter, c.frequency), c.ns) << c.counter;
 }
 
-TEST(PlaybackClock, WaitLengthRunsToTheFirstCounterValueOfTheDueMillisecond) {
+TEST(PlaybackClock, WaitLengthRunsToTheFirstCounterValueOfTheDueInstant) {
     struct Case {
-        std::uint64_t dueMs;
+        std::int64_t dueNs;
         std::uint64_t now;
         std::uint64_t frequency;
         std::int64_t hundredNs;
     };
     const Case cases[] = {
-        // 10 MHz, the counter of Wine and of most Windows machines: 100 ns a count.
-        {5, 0, 10000000, 50000},
-        {5, 49999, 10000000, 1},
-        {5, 50000, 10000000, 0},
-        {5, 70000, 10000000, 0},
-        // At 3 MHz ms 1 begins at count 3,000, and a count is 3.33 units of 100 ns: the
-        // length is rounded up, so the timer never ends before the millisecond begins.
-        {1, 2999, 3000000, 4},
-        {1, 2000, 3000000, 3334},
+        // At 10 MHz a count is 100 ns: a release at 10.9 ms and a pause of 1 ms wait for
+        // 11.9 ms exactly, not for 11 or 12.
+        {11900000, 109000, 10000000, 10000},
+        {11900000, 118999, 10000000, 1},
+        {11900000, 119000, 10000000, 0},
+        {11900000, 150000, 10000000, 0},
+        // A due instant inside a count waits to the count after it.
+        {11900050, 109000, 10000000, 10001},
+        // At 3 MHz the instant 1 ms begins at count 3,000, and a count is 3.33 units of
+        // 100 ns: the length is rounded up, so the timer never ends before the instant.
+        {1000000, 2999, 3000000, 4},
+        {1000000, 2000, 3000000, 3334},
+        {1000001, 2000, 3000000, 3337},
         // 49.7 days of waiting, a time that went back: no overflow at 3 GHz either.
-        {4294967295ull + 1000, 1000ull * 3000000, 3000000000ull, 42949672950000ll},
-        // Late in a long uptime the split keeps dueMs * frequency from overflowing.
-        {6148914691236ull, 6148914691236ull * 3000000 - 3000000, 3000000000ull, 10000},
-        {6148914691236ull, 18446744073708000000ull, 3000000000ull, 0},
+        {(4294967295ll + 1000) * 1000000, 1000ull * 3000000, 3000000000ull, 42949672950000ll},
+        // Late in a long uptime the split keeps dueNs * frequency from overflowing.
+        {2839200000000000000ll, 8517600000000000000ull - 3000000, 3000000000ull, 10000},
+        {2839200000000000000ll, 8517600000000000001ull, 3000000000ull, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(HundredNanosecondsUntil(c.dueMs, c.now, c.frequency), c.hundredNs)
-            << c.dueMs << " ms from " << c.now << " at " << c.frequency;
+        EXPECT_EQ(HundredNanosecondsUntil(c.dueNs, c.now, c.frequency), c.hundredNs)
+            << c.dueNs << " ns from " << c.now << " at " << c.frequency;
     }
 }
 
@@ -233,14 +239,14 @@ TEST(PlaybackClock, AWaitIsOneTimerForTheWholeDelay) {
     g_armCalls = 0;
     env.m_armTimer = &CountArms;
     for (int i = 0; i < 3; ++i) {
-        const std::uint32_t start = env.Now();
-        env.Wait(60);
-        const std::uint32_t elapsed = env.Now() - start;
-        std::printf("a wait of 60 ms took %u ms\n", static_cast<unsigned>(elapsed));
-        // It may end up to a millisecond early, since the clock had already run part of the
-        // millisecond it was read in; a timer of 1 ms lasts 1.25 to 1.5 ms under Wine.
-        EXPECT_GE(elapsed, 59u);
-        EXPECT_LE(elapsed, 200u);
+        const std::int64_t start = env.Now();
+        env.Wait(start + 60000000);
+        const std::int64_t elapsed = env.Now() - start;
+        std::printf("a wait of 60 ms took %.3f ms\n", static_cast<double>(elapsed) / 1e6);
+        // Never early: the timer is armed for the instant; a timer of 1 ms lasts 1.25 to
+        // 1.5 ms under Wine.
+        EXPECT_GE(elapsed, 60000000);
+        EXPECT_LE(elapsed, 200000000);
     }
     // Steps of a millisecond would have armed it 180 times.
     EXPECT_EQ(g_armCalls, 3);
@@ -260,14 +266,14 @@ TEST(PlaybackClock, TheStopEndsAWaitAtOnce) {
     SystemReplayEnvironment env(stop.playing, stop.event);
     HANDLE stopper = ::CreateThread(nullptr, 0, &StopAfter50Ms, &stop, 0, nullptr);
     ASSERT_NE(stopper, nullptr);
-    const std::uint32_t start = env.Now();
-    env.Wait(10000);
-    const std::uint32_t elapsed = env.Now() - start;
+    const std::int64_t start = env.Now();
+    env.Wait(start + 10000000000);
+    const std::int64_t elapsed = env.Now() - start;
     ::WaitForSingleObject(stopper, INFINITE);
     ::CloseHandle(stopper);
     EXPECT_FALSE(env.Playing());
-    EXPECT_GE(elapsed, 40u);
-    EXPECT_LE(elapsed, 2000u) << "the wait ran on past the stop";
+    EXPECT_GE(elapsed, 40000000);
+    EXPECT_LE(elapsed, 2000000000) << "the wait ran on past the stop";
 }
 
 int g_armAttempts = 0;
@@ -284,20 +290,17 @@ TEST(PlaybackClock, AWaitWhoseTimerCannotBeArmedSleepsOneStepAtARaisedResolution
     EXPECT_FALSE(env.RaisedTimerResolution());
     g_armAttempts = 0;
     env.m_armTimer = &FailToArm;
-    const std::uint32_t start = env.Now();
-    for (int i = 0; i < 100; ++i) {
-        env.Now();
-        env.Wait(1000);
-    }
-    const std::uint32_t elapsed = env.Now() - start;
+    const std::int64_t start = env.Now();
+    for (int i = 0; i < 100; ++i) env.Wait(env.Now() + 1000000000);
+    const std::int64_t elapsed = env.Now() - start;
     EXPECT_EQ(g_armAttempts, 100);
     // Sleep(1) at the default resolution lasts a whole system tick on Windows (Wine's
     // Sleep(1) lasts about 1 ms either way, so only the state can show it here). Steps of
     // 10 ms or 15.6 ms would take 1,000 or 1,560 ms; 5 ms a step leaves room for a loaded
     // machine, and a wait of the whole 1,000 ms asked would take 100 s.
     EXPECT_TRUE(env.RaisedTimerResolution());
-    EXPECT_GE(elapsed, 90u);
-    EXPECT_LE(elapsed, 500u);
+    EXPECT_GE(elapsed, 90000000);
+    EXPECT_LE(elapsed, 500000000);
 }
 
 // The thread that plays does so in a per-monitor DPI context, so that a recorded point is

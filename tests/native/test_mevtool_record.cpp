@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -168,6 +169,28 @@ TEST(MevtoolRecord, TargetThatCannotBeKeptIsRefusedBeforeAnythingIsRecorded) {
     EXPECT_EQ(ReadFileText(folder / "cut.mev"), complete.substr(0, complete.size() - 2));
     EXPECT_EQ(ReadFileText(folder / "trailing.mev"), complete + "xy");
     EXPECT_EQ(ReadFileText(folder / "read-only.mev"), Word(0));
+}
+
+TEST(MevtoolRecord, WaylandSessionIsToldWhatARecordingReaches) {
+    TempFolder folder;
+    const char* before = std::getenv("XDG_SESSION_TYPE");
+    const std::string kept = before != nullptr ? before : "";
+    for (const char* session : {"wayland", "x11"}) {
+        setenv("XDG_SESSION_TYPE", session, 1);
+        FakeRecording recording{kRecorded, RecordEnd::Escape, "", 0};
+        const ToolRun run = RunRecord({folder / "rec.mev"}, recording);
+        EXPECT_EQ(run.status, 0) << session;
+        EXPECT_EQ(run.err, std::string(session) == "wayland"
+                               ? "mevtool record: this is a Wayland session: only programs that run through "
+                                 "XWayland are reached\n"
+                               : "")
+            << session;
+    }
+    if (before != nullptr) {
+        setenv("XDG_SESSION_TYPE", kept.c_str(), 1);
+    } else {
+        unsetenv("XDG_SESSION_TYPE");
+    }
 }
 
 TEST(MevtoolRecord, BuildThatCannotRecordSaysSoAndLeavesTheTarget) {

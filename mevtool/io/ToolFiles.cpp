@@ -7,7 +7,7 @@
 
 #include "mevtool/OptionNumbers.h"
 #include "mevtool/ToolError.h"
-#include "mevtool/io/OtherFiles.h"
+#include "mevtool/io/NotAMevFile.h"
 #include "mevtool/io/StreamSink.h"
 #include "mevtool/system/InputPaths.h"
 #include "mevtool/system/SafeFileWrite.h"

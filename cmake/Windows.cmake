@@ -6,7 +6,7 @@ add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0
 # programs' headers, so the same commit builds the same bytes.
 add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
 
-target_sources(pelagon_core PRIVATE player/ProcessIdWindows.cpp)
+target_sources(pelagon_core PRIVATE player/ProcessIdWindows.cpp recorder/HookValuesWindows.cpp)
 
 add_library(pelagon_framework STATIC
   framework/Wnd.cpp

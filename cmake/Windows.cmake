@@ -68,5 +68,6 @@ include_directories(${CMAKE_BINARY_DIR}/generated)
 target_include_directories(Pelagon PRIVATE ${CMAKE_BINARY_DIR}/generated)
 
 add_subdirectory(tests/tools)
+add_subdirectory(bench/wine/helpers)
 add_subdirectory(tests/e2e)
 add_subdirectory(tests/windows)

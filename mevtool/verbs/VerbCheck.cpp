@@ -25,9 +25,9 @@ void AddCheckVerb(CLI::App& app, VerbContext& context) {
     verb->add_option("FILE", options->files, "The .mev files; - reads standard input")->required();
     verb->footer("mevtool check *.mev\nmevtool import steps.txt | mevtool check -");
     verb->callback([options, &context] {
-        context.status =
-            ForEachMevFile(context, "check", options->files, [&context](const std::string& name, const MevFileContents& contents) {
-                return PrintFindings(name, contents, context.out);
-            });
+        const auto print = [&context](const std::string& name, const MevFileContents& contents) {
+            return PrintFindings(name, contents, context.out);
+        };
+        context.status = ForEachMevFile(context, "check", options->files, print);
     });
 }

@@ -60,10 +60,10 @@ void AddInfoVerb(CLI::App& app, VerbContext& context) {
     verb->add_option("FILE", options->files, "The .mev files; - reads standard input")->required();
     verb->footer("mevtool info rec.mev\nmevtool info a.mev b.mev");
     verb->callback([options, &context] {
-        context.status =
-            ForEachMevFile(context, "info", options->files, [&context](const std::string& name, const MevFileContents& contents) {
-                DescribeFile(name, contents, context.out);
-                return 0;
-            });
+        const auto describe = [&context](const std::string& name, const MevFileContents& contents) {
+            DescribeFile(name, contents, context.out);
+            return 0;
+        };
+        context.status = ForEachMevFile(context, "info", options->files, describe);
     });
 }

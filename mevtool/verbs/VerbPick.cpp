@@ -110,7 +110,8 @@ void AddPickVerb(CLI::App& app, VerbContext& context) {
     verb->footer("mevtool pick rec.mev 3,1 -o two.mev\nmevtool pick rec.mev 2-4 -o middle.mev");
     verb->callback([options, &context] {
         const ScriptList scripts = ReadScripts(context, options->file, options->keepComplete);
-        const ScriptList picked = AboutInput(InputName(options->file), [&] { return PickScripts(scripts, options->list); });
+        const ScriptList picked =
+            AboutInput(InputName(options->file), [&] { return PickScripts(scripts, options->list); });
         WriteMevOutput(context, options->output, {options->file}, picked);
     });
 }

@@ -75,8 +75,9 @@ class PlotSvgDrag : public ::testing::TestWithParam<DragCase> {};
 TEST_P(PlotSvgDrag, DrawsThePathInTheHeldButtonsColour) {
     const DragCase& c = GetParam();
     const MouseScript drag{{1000, 0, 0, c.press}, {1100, 500, 500, MouseAction::Move}, {1200, 500, 500, c.release}};
-    EXPECT_THAT(PlotSvg(drag, "drag"), HasSubstr("<line x1=\"101.4\" y1=\"111.4\" x2=\"458.6\" y2=\"468.6\" stroke=\"" +
-                                                 std::string(c.colour) + "\" stroke-width=\"3\""));
+    const std::string heldLine = "<line x1=\"101.4\" y1=\"111.4\" x2=\"458.6\" y2=\"468.6\" stroke=\"" +
+                                 std::string(c.colour) + "\" stroke-width=\"3\"";
+    EXPECT_THAT(PlotSvg(drag, "drag"), HasSubstr(heldLine));
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, PlotSvgDrag,

@@ -6,7 +6,7 @@ add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0
 # programs' headers, so the same commit builds the same bytes.
 add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
 
-target_sources(pelagon_core PRIVATE player/ProcessIdWindows.cpp)
+target_sources(pelagon_core PRIVATE player/ProcessIdWindows.cpp recorder/HookValuesWindows.cpp)
 
 add_library(pelagon_framework STATIC
   framework/Wnd.cpp
@@ -68,5 +68,6 @@ include_directories(${CMAKE_BINARY_DIR}/generated)
 target_include_directories(Pelagon PRIVATE ${CMAKE_BINARY_DIR}/generated)
 
 add_subdirectory(tests/tools)
+add_subdirectory(bench/wine/helpers)
 add_subdirectory(tests/e2e)
 add_subdirectory(tests/windows)

@@ -112,8 +112,10 @@ long long GuiResources(DWORD which) {
 void MarkStopStep(StopStep step) { g_stamps[static_cast<int>(step)] = MicrosecondsNow(); }
 
 void WriteStopLog(const char* activity, std::size_t events, std::size_t capacity) {
-    static const char* const kNames[kStepCount] = {"esc_us", "worker_us", "handled_us", "caption_hidden_us",
-                                                      "shown_us", "unhooked_us"};
+    // In the order of StopStep; a step without its name here stops the build.
+    static constexpr const char* kNames[] = {"esc_us",   "worker_us", "handled_us", "caption_hidden_us",
+                                             "shown_us", "unhooked_us"};
+    static_assert(sizeof kNames / sizeof kNames[0] == kStepCount, "every StopStep needs its name in kNames");
     std::string line = activity;
     for (int i = 0; i < kStepCount; ++i) {
         const long long stamp = g_stamps[i].exchange(0);

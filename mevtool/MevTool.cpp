@@ -126,14 +126,6 @@ std::string ParseErrorText(const CLI::App& verb, const CLI::ParseError& error,
     return what + " (mevtool help " + verb.get_name() + " shows the usage)";
 }
 
-// The line a message is shown as: "FILE:LINE:COL: text" as it is, else "mevtool VERB: ".
-std::string MessageLine(const std::string& verb, const ToolError& error) {
-    if (error.IsPlaced()) return error.what();
-    std::string line = verb.empty() ? "mevtool: " : "mevtool " + verb + ": ";
-    if (!error.File().empty()) line += error.File() + ": ";
-    return line + error.what();
-}
-
 const char kDescription[] =
     "Reads, checks, reshapes, plays and records the .mev files of Pelagon. A file named - is standard input or "
     "output. Without -o, a verb writes to standard output (a .mev only when that is not a terminal). "
@@ -227,8 +219,6 @@ void DescribeCommandLine(CLI::App& app, VerbContext& context) {
         verb->set_help_flag("-h,--help", "Show this help");
     }
 }
-
-std::string MessageLineOf(const std::string& verb, const ToolError& error) { return MessageLine(verb, error); }
 
 int RunMevTool(const std::vector<std::string>& utf8Args, StandardStreams& streams) {
     VerbContext context{streams, streams.out, streams.err};

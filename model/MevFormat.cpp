@@ -11,8 +11,6 @@ MevLoadResult FailureOf(const ArchiveReader& reader) {
                                                            : MevLoadResult::Truncated;
 }
 
-constexpr std::size_t kEventBytes = 16;
-
 bool ReadEvent(ArchiveReader& reader, MouseEvent& event) {
     return reader.ReadI32(event.time) && reader.ReadI32(event.x) && reader.ReadI32(event.y) &&
            reader.ReadI32(event.action);
@@ -30,7 +28,7 @@ bool ReadEvents(ArchiveReader& reader, std::uint32_t eventCount, MouseScript& sc
     std::uint32_t remaining = eventCount;
     while (remaining > 0) {
         const std::uint8_t* records = nullptr;
-        const std::size_t whole = reader.TakeBuffered(kEventBytes, remaining, records);
+        const std::size_t whole = reader.TakeBuffered(kMevEventBytes, remaining, records);
         if (whole == 0) {
             MouseEvent event{};
             if (!ReadEvent(reader, event)) {
@@ -45,7 +43,7 @@ bool ReadEvents(ArchiveReader& reader, std::uint32_t eventCount, MouseScript& sc
         script.resize(first + whole);
         MouseEvent* out = script.data() + first;
         for (std::size_t i = 0; i < whole; ++i) {
-            out[i] = DecodeEvent(records + i * kEventBytes);
+            out[i] = DecodeEvent(records + i * kMevEventBytes);
         }
         remaining -= static_cast<std::uint32_t>(whole);
     }

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <cstddef>
+
 #include "model/Archive.h"
 #include "model/MouseEvent.h"
+
+// The layout's sizes in bytes: a count (of scripts, or of one script's events) and an event.
+constexpr std::size_t kMevCountBytes = 4;
+constexpr std::size_t kMevEventBytes = 16;
 
 // Writes the whole list as a .mev stream: script count, then per script its event
 // count and 16-byte records, all little-endian 32-bit words. True only when every byte

@@ -109,7 +109,6 @@ LRESULT CALLBACK PlayKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
 }
 
 namespace {
-std::int32_t ChooseRandomIndex(std::int32_t count) { return RandomIndex(count); }
 
 // Every worker: its own clock and pause for as long as it plays, then the end message.
 UINT RunWorker(LPVOID dialog, void (*play)(CPelagonDlg&, ReplayEnvironment&)) {
@@ -140,12 +139,12 @@ UINT PlaySelectedLoopProc(LPVOID dialog) {
 
 UINT PlayRandomOnceProc(LPVOID dialog) {
     return RunWorker(dialog, [](CPelagonDlg& dlg, ReplayEnvironment& env) {
-        PlayRandomOnce(dlg.m_scripts, dlg.m_scriptCount, ChooseRandomIndex, env);
+        PlayRandomOnce(dlg.m_scripts, dlg.m_scriptCount, RandomIndex, env);
     });
 }
 
 UINT PlayRandomLoopProc(LPVOID dialog) {
     return RunWorker(dialog, [](CPelagonDlg& dlg, ReplayEnvironment& env) {
-        PlayRandomLoop(dlg.m_scripts, dlg.m_scriptCount, ChooseRandomIndex, env);
+        PlayRandomLoop(dlg.m_scripts, dlg.m_scriptCount, RandomIndex, env);
     });
 }

@@ -1,14 +1,16 @@
 #include "recorder/HookDecisions.h"
 
+#include "model/MouseEvent.h"
+
 std::optional<std::int32_t> RecordedMouseAction(int nCode, std::uintptr_t message, bool hasData) {
     if (nCode != HookValues::kHcAction || !hasData) return std::nullopt;
     // Moves are recorded as 0, not as the move flag; buttons as their mouse_event flags.
     switch (message) {
-        case HookValues::kWmMouseMove: return 0;
-        case HookValues::kWmLButtonDown: return 0x0002;
-        case HookValues::kWmLButtonUp: return 0x0004;
-        case HookValues::kWmRButtonDown: return 0x0008;
-        case HookValues::kWmRButtonUp: return 0x0010;
+        case HookValues::kWmMouseMove: return MouseAction::Move;
+        case HookValues::kWmLButtonDown: return MouseAction::LeftDown;
+        case HookValues::kWmLButtonUp: return MouseAction::LeftUp;
+        case HookValues::kWmRButtonDown: return MouseAction::RightDown;
+        case HookValues::kWmRButtonUp: return MouseAction::RightUp;
         default: return std::nullopt;
     }
 }

@@ -9,8 +9,8 @@ from wine_shared import harness
 
 def measure_placement(rounds=10):
     """What SetCursorPos costs a fresh thread, first and later, with and without the set-up lookup
-    the playback thread makes before its clock starts (tests/tools/PlacementCost)."""
-    exe = os.path.join(harness.build_dir(), "tests", "tools", "PlacementCost.exe")
+    the playback thread makes before its clock starts (bench/wine/helpers/PlacementCost)."""
+    exe = os.path.join(harness.build_dir(), "bench", "wine", "helpers", "PlacementCost.exe")
     code, out, err = harness.session().run_wine(exe, [rounds, 400, 400], timeout=120)
     if code != 0:
         return {"error": "PlacementCost exited with %d: %s" % (code, " ".join(err.split())[:300])}

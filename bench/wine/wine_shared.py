@@ -290,7 +290,7 @@ class Pelagon:
         point, over the target once the dialog hides, until the play ends: moving it away right
         after the click (in the same xdotool command) was tried, and in some plays Wine then moved
         the X pointer along with every SetCursorPos, and the target fed that motion back in as
-        moves of its own (bench/runs-parked-after-click holds such a run)."""
+        moves of its own (bench/runs/parked-after-click holds such a run)."""
         harness.click_control(self.main, text="Selected Script")
 
     @property

@@ -28,7 +28,7 @@ STOP_LOG_NAME = "pelagon-stops.txt"
 
 
 def stop_watch_exe():
-    return os.path.join(harness.build_dir(), "tests", "tools", "StopWatch.exe")
+    return os.path.join(harness.build_dir(), "bench", "wine", "helpers", "StopWatch.exe")
 
 
 class StopWatch:

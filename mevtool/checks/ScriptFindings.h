@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mevtool/io/ToolFiles.h"
+#include "mevtool/io/InputFiles.h"
 #include "model/MouseEvent.h"
 
 // What `check` reports: the things that make a playback go wrong, each at its script and

@@ -6,7 +6,7 @@
 #include "mevtool/ToolError.h"
 #include "mevtool/io/EventFields.h"
 #include "mevtool/io/LineReader.h"
-#include "mevtool/io/ScriptStart.h"
+#include "mevtool/io/ScriptReservation.h"
 #include "mevtool/io/TextWriter.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "mevtool/forms/JsonFormat.h"
 #include "mevtool/forms/TextFormat.h"
 #include "mevtool/forms/XdotoolFormat.h"
-#include "mevtool/io/ToolFiles.h"
+#include "mevtool/io/InputFiles.h"
 
 namespace {
 

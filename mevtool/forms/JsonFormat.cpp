@@ -15,7 +15,7 @@
 #include "mevtool/ToolError.h"
 #include "mevtool/io/ActionNames.h"
 #include "mevtool/io/LineReader.h"
-#include "mevtool/io/ScriptStart.h"
+#include "mevtool/io/ScriptReservation.h"
 #include "mevtool/io/TextWriter.h"
 
 // The parser takes every character through the iterator's inline code. What is done only once a

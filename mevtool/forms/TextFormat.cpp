@@ -5,7 +5,7 @@
 
 #include "mevtool/io/EventFields.h"
 #include "mevtool/io/LineReader.h"
-#include "mevtool/io/ScriptStart.h"
+#include "mevtool/io/ScriptReservation.h"
 #include "mevtool/io/TextWriter.h"
 
 bool WriteTextForm(const std::vector<NumberedScript>& scripts, ByteSink& sink) {

@@ -1,7 +1,8 @@
 #include "mevtool/record/RecordTarget.h"
 
 #include "mevtool/ToolError.h"
-#include "mevtool/io/ToolFiles.h"
+#include "mevtool/io/InputFiles.h"
+#include "mevtool/io/OutputFiles.h"
 #include "mevtool/system/SafeFileWrite.h"
 #include "mevtool/verbs/Verbs.h"
 #include "model/Archive.h"

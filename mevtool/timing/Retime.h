@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "mevtool/OptionNumbers.h"
+#include "mevtool/options/OptionNumbers.h"
 #include "model/MouseEvent.h"
 
 struct RetimeOptions {

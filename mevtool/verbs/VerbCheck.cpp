@@ -1,12 +1,10 @@
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
-#include "mevtool/ToolError.h"
 #include "mevtool/checks/ScriptFindings.h"
-#include "mevtool/io/ToolFiles.h"
+#include "mevtool/io/InputFiles.h"
 #include "mevtool/verbs/Verbs.h"
 
 namespace {
@@ -27,15 +25,9 @@ void AddCheckVerb(CLI::App& app, VerbContext& context) {
     verb->add_option("FILE", options->files, "The .mev files; - reads standard input")->required();
     verb->footer("mevtool check *.mev\nmevtool import steps.txt | mevtool check -");
     verb->callback([options, &context] {
-        int status = 0;
-        for (const std::string& file : options->files) {
-            try {
-                status = std::max(status, PrintFindings(InputName(file), ReadMevFile(context, file), context.out));
-            } catch (const ToolError& error) {
-                context.err << MessageLineOf("check", error) << '\n';
-                status = 2;
-            }
-        }
-        context.status = status;
+        const auto print = [&context](const std::string& name, const MevFileContents& contents) {
+            return PrintFindings(name, contents, context.out);
+        };
+        context.status = ForEachMevFile(context, "check", options->files, print);
     });
 }

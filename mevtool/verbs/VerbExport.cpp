@@ -5,7 +5,9 @@
 #include "mevtool/ToolError.h"
 #include "mevtool/forms/Forms.h"
 #include "mevtool/io/NumberedScripts.h"
-#include "mevtool/io/ToolFiles.h"
+#include "mevtool/io/InputFiles.h"
+#include "mevtool/io/OutputFiles.h"
+#include "mevtool/options/VerbOptions.h"
 #include "mevtool/verbs/Verbs.h"
 
 namespace {
@@ -39,14 +41,8 @@ void AddExportVerb(CLI::App& app, VerbContext& context) {
         const OutputKind kind = form.executable ? OutputKind::Executable : OutputKind::Text;
         const std::string input = InputName(options->file);
         WriteOutput(context, options->output, {options->file}, kind, [&form, &chosen, &input](ByteSink& sink) {
-            try {
-                return form.write(chosen, sink);
-            } catch (const ToolError& error) {
-                // A list the form cannot hold: about the input.
-                if (!error.File().empty()) throw;
-                throw ToolError(input, error.what());
-            }
+            // A list the form cannot hold: about the input.
+            return AboutInput(input, [&] { return form.write(chosen, sink); });
         });
-        context.status = 0;
     });
 }

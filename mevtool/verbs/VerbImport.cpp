@@ -4,7 +4,9 @@
 
 #include "mevtool/ToolError.h"
 #include "mevtool/forms/Forms.h"
-#include "mevtool/io/ToolFiles.h"
+#include "mevtool/io/InputFiles.h"
+#include "mevtool/io/OutputFiles.h"
+#include "mevtool/options/VerbOptions.h"
 #include "mevtool/verbs/Verbs.h"
 
 namespace {
@@ -40,6 +42,5 @@ void AddImportVerb(CLI::App& app, VerbContext& context) {
             }
         }
         WriteMevOutput(context, options->output, {options->file}, scripts);
-        context.status = 0;
     });
 }

@@ -3,10 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "mevtool/ToolError.h"
 #include "mevtool/checks/ScriptFindings.h"
 #include "mevtool/checks/ScriptSummary.h"
-#include "mevtool/io/ToolFiles.h"
+#include "mevtool/io/InputFiles.h"
 #include "mevtool/verbs/Verbs.h"
 
 namespace {
@@ -61,15 +60,10 @@ void AddInfoVerb(CLI::App& app, VerbContext& context) {
     verb->add_option("FILE", options->files, "The .mev files; - reads standard input")->required();
     verb->footer("mevtool info rec.mev\nmevtool info a.mev b.mev");
     verb->callback([options, &context] {
-        int status = 0;
-        for (const std::string& file : options->files) {
-            try {
-                DescribeFile(InputName(file), ReadMevFile(context, file), context.out);
-            } catch (const ToolError& error) {
-                context.err << MessageLineOf("info", error) << '\n';
-                status = 2;
-            }
-        }
-        context.status = status;
+        const auto describe = [&context](const std::string& name, const MevFileContents& contents) {
+            DescribeFile(name, contents, context.out);
+            return 0;
+        };
+        context.status = ForEachMevFile(context, "info", options->files, describe);
     });
 }

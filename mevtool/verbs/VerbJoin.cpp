@@ -7,9 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "mevtool/OptionNumbers.h"
 #include "mevtool/ToolError.h"
-#include "mevtool/io/ToolFiles.h"
+#include "mevtool/io/InputFiles.h"
+#include "mevtool/io/OutputFiles.h"
+#include "mevtool/options/VerbOptions.h"
 #include "mevtool/timing/ScriptTimeline.h"
 #include "mevtool/verbs/Verbs.h"
 
@@ -61,18 +62,9 @@ void AddJoinVerb(CLI::App& app, VerbContext& context) {
     AddOutputOptions(*verb, options->output, "the new .mev file");
     verb->footer("mevtool join rec.mev --pause 1000 -o one.mev");
     verb->callback([options, &context] {
-        const std::uint32_t pause =
-            options->pause.Given()
-                ? static_cast<std::uint32_t>(WholeOption("--pause", options->pause.text, 0, kLongestPauseOption))
-                : 0;
+        const std::uint32_t pause = PauseOption(options->pause).value_or(0);
         const ScriptList scripts = ReadScripts(context, options->file, options->keepComplete);
-        ScriptList joined;
-        try {
-            joined = JoinScripts(scripts, pause);
-        } catch (const ToolError& error) {
-            throw ToolError(InputName(options->file), error.what());
-        }
+        const ScriptList joined = AboutInput(InputName(options->file), [&] { return JoinScripts(scripts, pause); });
         WriteMevOutput(context, options->output, {options->file}, joined);
-        context.status = 0;
     });
 }

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "mevtool/ToolError.h"
-#include "mevtool/io/ToolFiles.h"
+#include "mevtool/io/InputFiles.h"
+#include "mevtool/io/OutputFiles.h"
+#include "mevtool/options/VerbOptions.h"
 #include "mevtool/verbs/Verbs.h"
 
 ScriptList MergeLists(const std::vector<ScriptList>& lists) {
@@ -46,6 +48,5 @@ void AddMergeVerb(CLI::App& app, VerbContext& context) {
             lists.push_back(ReadScripts(context, file, options->keepComplete));
         }
         WriteMevOutput(context, options->output, options->files, MergeLists(lists));
-        context.status = 0;
     });
 }

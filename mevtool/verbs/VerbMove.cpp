@@ -5,9 +5,11 @@
 #include <limits>
 #include <memory>
 
-#include "mevtool/OptionNumbers.h"
+#include "mevtool/options/OptionNumbers.h"
 #include "mevtool/ToolError.h"
-#include "mevtool/io/ToolFiles.h"
+#include "mevtool/io/InputFiles.h"
+#include "mevtool/io/OutputFiles.h"
+#include "mevtool/options/VerbOptions.h"
 #include "mevtool/verbs/Verbs.h"
 
 namespace {
@@ -132,13 +134,7 @@ void AddMoveVerb(CLI::App& app, VerbContext& context) {
         if (options->scale.Given()) move.scale = ParseScale(options->scale.text);
         if (!move.offset && !move.scale) throw ToolError("give --offset or --scale");
         const ScriptList scripts = ReadScripts(context, options->file, options->keepComplete);
-        ScriptList moved;
-        try {
-            moved = MoveScripts(scripts, move);
-        } catch (const ToolError& error) {
-            throw ToolError(InputName(options->file), error.what());
-        }
+        const ScriptList moved = AboutInput(InputName(options->file), [&] { return MoveScripts(scripts, move); });
         WriteMevOutput(context, options->output, {options->file}, moved);
-        context.status = 0;
     });
 }

@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "mevtool/ToolError.h"
-#include "mevtool/io/ToolFiles.h"
+#include "mevtool/io/InputFiles.h"
+#include "mevtool/io/OutputFiles.h"
+#include "mevtool/options/VerbOptions.h"
 #include "mevtool/verbs/Verbs.h"
 
 namespace {
@@ -108,13 +110,8 @@ void AddPickVerb(CLI::App& app, VerbContext& context) {
     verb->footer("mevtool pick rec.mev 3,1 -o two.mev\nmevtool pick rec.mev 2-4 -o middle.mev");
     verb->callback([options, &context] {
         const ScriptList scripts = ReadScripts(context, options->file, options->keepComplete);
-        ScriptList picked;
-        try {
-            picked = PickScripts(scripts, options->list);
-        } catch (const ToolError& error) {
-            throw ToolError(InputName(options->file), error.what());
-        }
+        const ScriptList picked =
+            AboutInput(InputName(options->file), [&] { return PickScripts(scripts, options->list); });
         WriteMevOutput(context, options->output, {options->file}, picked);
-        context.status = 0;
     });
 }

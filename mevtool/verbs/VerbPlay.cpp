@@ -12,11 +12,12 @@
 #include <string>
 #include <thread>
 
-#include "mevtool/OptionNumbers.h"
+#include "mevtool/options/OptionNumbers.h"
 #include "mevtool/ToolError.h"
 #include "mevtool/checks/ScriptSummary.h"
 #include "mevtool/io/NumberedScripts.h"
-#include "mevtool/io/ToolFiles.h"
+#include "mevtool/io/InputFiles.h"
+#include "mevtool/options/VerbOptions.h"
 #include "mevtool/play/PlayScripts.h"
 #include "mevtool/play/PlaySession.h"
 #include "mevtool/system/WaylandNote.h"
@@ -153,8 +154,6 @@ bool CountDown(PlaySession& session, std::int64_t seconds, std::ostream* shown) 
     return session.Playing();
 }
 
-std::int32_t ChooseRandomIndex(std::int32_t count) { return RandomIndex(count); }
-
 }  // namespace
 
 void AddPlayVerb(CLI::App& app, VerbContext& context) {
@@ -182,21 +181,14 @@ void AddPlayVerb(CLI::App& app, VerbContext& context) {
         const std::string name = InputName(options->file);
         std::optional<SpeedFactor> speed;
         if (options->speed.Given()) speed = ParseSpeed(options->speed.text);
-        std::optional<std::uint32_t> maxPause;
-        if (options->maxPause.Given()) {
-            maxPause = static_cast<std::uint32_t>(WholeOption("--max-pause", options->maxPause.text, 0, kLongestPauseOption));
-        }
+        const std::optional<std::uint32_t> maxPause = PauseOption(options->maxPause);
         const std::int64_t delay =
             options->delay.Given() ? WholeOption("--delay", options->delay.text, 0, kLongestDelaySeconds) : 0;
         ScriptList scripts = ReadScripts(context, options->file, options->keepComplete);
         const PlayPlan plan = ChoosePlan(*options, scripts, name);
         if (speed || maxPause) {
             // Retimed as retime would write them, and played without a file between.
-            try {
-                scripts = Retime(scripts, RetimeOptions{speed, maxPause, std::nullopt});
-            } catch (const ToolError& error) {
-                throw ToolError(name, error.what());
-            }
+            scripts = AboutInput(name, [&] { return Retime(scripts, RetimeOptions{speed, maxPause, std::nullopt}); });
         }
         const std::string note = WaylandNote();
         if (!note.empty()) context.err << "mevtool play: " << note << '\n';
@@ -213,7 +205,7 @@ void AddPlayVerb(CLI::App& app, VerbContext& context) {
         {
             std::optional<ProgressLine> line;
             if (shown) line.emplace(context.err, scripts, plan, progress);
-            complete = PlayScripts(scripts, plan, ChooseRandomIndex, *session, progress);
+            complete = PlayScripts(scripts, plan, RandomIndex, *session, progress);
         }
         context.status = complete ? 0 : 1;
     });

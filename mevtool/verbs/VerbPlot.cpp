@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "mevtool/io/NumberedScripts.h"
-#include "mevtool/io/ToolFiles.h"
+#include "mevtool/io/InputFiles.h"
+#include "mevtool/io/OutputFiles.h"
+#include "mevtool/options/VerbOptions.h"
 #include "mevtool/timing/ScriptTimeline.h"
 #include "mevtool/verbs/Verbs.h"
 #include "model/Pauses.h"
@@ -431,6 +433,5 @@ void AddPlotVerb(CLI::App& app, VerbContext& context) {
         const std::vector<NumberedScript> chosen = SelectScripts(scripts, number, InputName(options->file));
         const std::string title = "Script " + std::to_string(number) + " of " + BaseName(InputName(options->file));
         WriteTextOutput(context, options->output, {options->file}, PlotSvg(*chosen.front().events, title));
-        context.status = 0;
     });
 }

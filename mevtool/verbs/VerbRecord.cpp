@@ -12,9 +12,10 @@
 #include <string>
 #include <thread>
 
-#include "mevtool/OptionNumbers.h"
+#include "mevtool/options/OptionNumbers.h"
 #include "mevtool/ToolError.h"
-#include "mevtool/io/ToolFiles.h"
+#include "mevtool/io/InputFiles.h"
+#include "mevtool/options/VerbOptions.h"
 #include "mevtool/record/RecordSession.h"
 #include "mevtool/record/RecordTarget.h"
 #include "mevtool/system/WaylandNote.h"

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "mevtool/OptionNumbers.h"
+#include "mevtool/options/OptionNumbers.h"
 #include "mevtool/ToolError.h"
-#include "mevtool/io/ToolFiles.h"
+#include "mevtool/io/InputFiles.h"
+#include "mevtool/io/OutputFiles.h"
+#include "mevtool/options/VerbOptions.h"
 #include "mevtool/timing/Retime.h"
 #include "mevtool/verbs/Verbs.h"
 
@@ -19,10 +21,6 @@ struct RetimeVerbOptions {
     bool keepComplete = false;
     OutputTarget output;
 };
-
-std::uint32_t PauseOption(const char* name, const OptionText& value) {
-    return static_cast<std::uint32_t>(WholeOption(name, value.text, 0, kLongestPauseOption));
-}
 
 }  // namespace
 
@@ -41,19 +39,13 @@ void AddRetimeVerb(CLI::App& app, VerbContext& context) {
     verb->callback([options, &context] {
         RetimeOptions retime;
         if (options->speed.Given()) retime.speed = ParseSpeed(options->speed.text);
-        if (options->maxPause.Given()) retime.maxPause = PauseOption("--max-pause", options->maxPause);
-        if (options->minPause.Given()) retime.minPause = PauseOption("--min-pause", options->minPause);
+        retime.maxPause = PauseOption(options->maxPause);
+        retime.minPause = PauseOption(options->minPause);
         if (!retime.speed && !retime.maxPause && !retime.minPause) {
             throw ToolError("give --speed, --max-pause or --min-pause");
         }
         const ScriptList scripts = ReadScripts(context, options->file, options->keepComplete);
-        ScriptList result;
-        try {
-            result = Retime(scripts, retime);
-        } catch (const ToolError& error) {
-            throw ToolError(InputName(options->file), error.what());
-        }
+        const ScriptList result = AboutInput(InputName(options->file), [&] { return Retime(scripts, retime); });
         WriteMevOutput(context, options->output, {options->file}, result);
-        context.status = 0;
     });
 }

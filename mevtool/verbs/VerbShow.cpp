@@ -4,7 +4,9 @@
 
 #include "mevtool/forms/TextFormat.h"
 #include "mevtool/io/NumberedScripts.h"
-#include "mevtool/io/ToolFiles.h"
+#include "mevtool/io/InputFiles.h"
+#include "mevtool/io/OutputFiles.h"
+#include "mevtool/options/VerbOptions.h"
 #include "mevtool/verbs/Verbs.h"
 
 namespace {
@@ -30,6 +32,5 @@ void AddShowVerb(CLI::App& app, VerbContext& context) {
         const std::vector<NumberedScript> chosen = SelectScripts(scripts, number, InputName(options->file));
         WriteOutput(context, OutputTarget{}, {}, OutputKind::Text,
                     [&chosen](ByteSink& sink) { return WriteTextForm(chosen, sink); });
-        context.status = 0;
     });
 }

@@ -13,10 +13,6 @@
 namespace CLI {
 class App;
 }
-class ToolError;
-
-// How `error` is shown on standard error by `verb`: "mevtool check: a.mev: ...".
-std::string MessageLineOf(const std::string& verb, const ToolError& error);
 
 // What every verb shares while it runs.
 struct VerbContext {

@@ -17,8 +17,10 @@ import unittest
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 BENCH_README = os.path.join("bench", "README.md")
-PAGES = ("README.md", BENCH_README, os.path.join("bench", "RESULTS.md"), os.path.join("bench", "native-results.md"))
-RUN_FOLDERS = ("bench/runs", "bench/runs-failed", "bench/runs-parked-after-click")
+PAGES = ("README.md", BENCH_README, os.path.join("bench", "RESULTS.md"), os.path.join("bench", "HISTORY.md"),
+         os.path.join("bench", "native-results.md"))
+# Every kept run file, in the rooms too (failed/, parked-after-click/, ...).
+RUN_FOLDER = "bench/runs"
 MOVES_HEADING = "## Paths in older run files"
 
 LINK = re.compile(r"\]\(([^)\s]+)\)")
@@ -97,20 +99,19 @@ def benchmark_path(path):
 def run_file_paths():
     """(run file, path) for every file of the benchmark a kept run file names."""
     named = []
-    for folder in RUN_FOLDERS:
-        for directory, _, names in os.walk(os.path.join(ROOT, folder)):
-            for name in sorted(names):
-                path = os.path.join(directory, name)
-                relative = os.path.relpath(path, ROOT)
-                with open(path, encoding="utf-8") as handle:
-                    text = handle.read()
-                if name.endswith(".json"):
-                    candidates = (json.loads(text).get("source") or {}).get("changed_files") or []
-                else:
-                    candidates = TRACEBACK_FILE.findall(text)
-                for candidate in candidates:
-                    if benchmark_path(candidate):
-                        named.append((relative, benchmark_path(candidate)))
+    for directory, _, names in os.walk(os.path.join(ROOT, RUN_FOLDER)):
+        for name in sorted(names):
+            path = os.path.join(directory, name)
+            relative = os.path.relpath(path, ROOT)
+            with open(path, encoding="utf-8") as handle:
+                text = handle.read()
+            if name.endswith(".json"):
+                candidates = (json.loads(text).get("source") or {}).get("changed_files") or []
+            else:
+                candidates = TRACEBACK_FILE.findall(text)
+            for candidate in candidates:
+                if benchmark_path(candidate):
+                    named.append((relative, benchmark_path(candidate)))
     return named
 
 
@@ -138,6 +139,15 @@ class PagesTest(unittest.TestCase):
 
 
 class RunFilesTest(unittest.TestCase):
+    def test_the_run_files_are_kept_in_one_folder_with_rooms(self):
+        bench = os.path.join(ROOT, "bench")
+        beside = sorted(name for name in os.listdir(bench) if name.startswith("runs") and name != "runs")
+        self.assertEqual(beside, [], "run files beside bench/runs/ rather than in a room of it")
+        # The kept output of the runs that failed is read in its room.
+        self.assertTrue(any(run_file.startswith(os.path.join(RUN_FOLDER, "failed") + os.sep)
+                            for run_file, _ in run_file_paths()),
+                        "no kept output in bench/runs/failed/ names a file of the benchmark")
+
     def test_every_file_of_the_benchmark_a_kept_run_file_names_is_found(self):
         moves = moves_table(read(BENCH_README))
         self.assertIsNotNone(moves, "%s has no section %r" % (BENCH_README, MOVES_HEADING))

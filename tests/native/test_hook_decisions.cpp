@@ -49,12 +49,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     NotActionCalls, RecordedMouseActionTable,
+    // Each of the five recorded messages, in a call that is not HC_ACTION and in one without data.
     ::testing::Values(MouseCase{-1, 0x0201, true, std::nullopt},
                       MouseCase{-1, 0x0200, true, std::nullopt},
                       MouseCase{1, 0x0201, true, std::nullopt},
+                      MouseCase{1, 0x0202, true, std::nullopt},
+                      MouseCase{1, 0x0204, true, std::nullopt},
                       MouseCase{3, 0x0205, true, std::nullopt},
                       MouseCase{0, 0x0200, false, std::nullopt},
                       MouseCase{0, 0x0201, false, std::nullopt},
+                      MouseCase{0, 0x0202, false, std::nullopt},
+                      MouseCase{0, 0x0204, false, std::nullopt},
                       MouseCase{0, 0x0205, false, std::nullopt}));
 
 struct KeyCase {

@@ -111,12 +111,33 @@ TEST_P(MevOneScriptOfTwoEventsChunks, FortyBytesLoadAsOneScriptOfAMoveAndALeftPr
 
 INSTANTIATE_TEST_SUITE_P(ShortReads, MevOneScriptOfTwoEventsChunks, ::testing::Values(1, 3, 5, 7, 40));
 
-TEST(MevValues, NegativeCoordinateIsStoredAsTwosComplement) {
-    const Bytes bytes = Saved({{{0, -5, 0, MouseAction::Move}}});
+// Every field of an event is a signed word, each at its own place in the record.
+struct NegativeFieldCase {
+    const char* name;
+    MouseEvent event;
+    std::size_t offset;  // of the field in the file: after the two counts
+};
+
+void PrintTo(const NegativeFieldCase& c, std::ostream* os) { *os << c.name; }
+
+class MevNegativeField : public ::testing::TestWithParam<NegativeFieldCase> {};
+
+TEST_P(MevNegativeField, IsStoredAsTwosComplementAndTheOtherFieldsStayZero) {
+    const NegativeFieldCase& c = GetParam();
+    const Bytes bytes = Saved({{c.event}});
     ASSERT_EQ(bytes.size(), 24u);
-    EXPECT_THAT(std::vector<std::uint8_t>(bytes.begin() + 12, bytes.begin() + 16),
-                ElementsAre(0xFB, 0xFF, 0xFF, 0xFF));
+    Bytes expected(24, 0x00);
+    expected[0] = 0x01;
+    expected[4] = 0x01;
+    for (std::size_t i = 0; i < 4; ++i) expected[c.offset + i] = i == 0 ? 0xFB : 0xFF;
+    EXPECT_EQ(bytes, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, MevNegativeField,
+    ::testing::Values(NegativeFieldCase{"time", {-5, 0, 0, 0}, 8}, NegativeFieldCase{"x", {0, -5, 0, 0}, 12},
+                      NegativeFieldCase{"y", {0, 0, -5, 0}, 16}, NegativeFieldCase{"action", {0, 0, 0, -5}, 20}),
+    [](const ::testing::TestParamInfo<NegativeFieldCase>& info) { return std::string(info.param.name); });
 
 TEST(MevEmptyList, SavesAsFourZeroBytes) {
     EXPECT_THAT(Saved({}), ElementsAre(0x00, 0x00, 0x00, 0x00));

@@ -59,6 +59,32 @@ TEST(PlotSvg, DrawsThePathWithEachPressAndReleaseWhereItHappened) {
     EXPECT_THAT(svg, Not(HasSubstr("other action")));
 }
 
+// A drag with either button, across the same box as kScript: the path from the press on is
+// drawn in the held button's colour.
+struct DragCase {
+    const char* name;
+    std::int32_t press;
+    std::int32_t release;
+    const char* colour;
+};
+
+void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
+
+class PlotSvgDrag : public ::testing::TestWithParam<DragCase> {};
+
+TEST_P(PlotSvgDrag, DrawsThePathInTheHeldButtonsColour) {
+    const DragCase& c = GetParam();
+    const MouseScript drag{{1000, 0, 0, c.press}, {1100, 500, 500, MouseAction::Move}, {1200, 500, 500, c.release}};
+    const std::string heldLine = "<line x1=\"101.4\" y1=\"111.4\" x2=\"458.6\" y2=\"468.6\" stroke=\"" +
+                                 std::string(c.colour) + "\" stroke-width=\"3\"";
+    EXPECT_THAT(PlotSvg(drag, "drag"), HasSubstr(heldLine));
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, PlotSvgDrag,
+                         ::testing::Values(DragCase{"left", MouseAction::LeftDown, MouseAction::LeftUp, "#1f6fb4"},
+                                           DragCase{"right", MouseAction::RightDown, MouseAction::RightUp, "#d9480f"}),
+                         [](const ::testing::TestParamInfo<DragCase>& info) { return std::string(info.param.name); });
+
 TEST(PlotSvg, DrawsEachPauseAsAStemAtItsTime) {
     const std::string svg = PlotSvg(kScript, "Script 2 of a.mev");
     // 250 ms after the start, 250 ms tall; the right press 1000 ms after the start, 750 ms tall.

@@ -92,7 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RetimeCase>& info) { return std::string(info.param.name); });
 
 TEST(Retime, EveryScriptOnItsOwnAndEmptyOrSingleScriptsUnchanged) {
-    const ScriptList input{AtTimes({100, 104}), {}, AtTimes({kMin}), AtTimes({-8, -4, 0})};
+    MouseScript buttons = AtTimes({-8, -4, 0});
+    buttons[0].action = MouseAction::RightDown;
+    buttons[2].action = MouseAction::RightUp;
+    const ScriptList input{AtTimes({100, 104}), {}, AtTimes({kMin}), buttons};
     const ScriptList result = Retime(input, Speed("2"));
     ASSERT_EQ(result.size(), 4u);
     EXPECT_EQ(TimesOf(result[0]), (std::vector<std::int32_t>{100, 102}));
@@ -102,6 +105,8 @@ TEST(Retime, EveryScriptOnItsOwnAndEmptyOrSingleScriptsUnchanged) {
     // Positions and actions travel with their times.
     EXPECT_EQ(result[3][2].x, 12);
     EXPECT_EQ(result[3][2].y, -5);
+    EXPECT_EQ(result[3][0].action, MouseAction::RightDown);
+    EXPECT_EQ(result[3][2].action, MouseAction::RightUp);
 }
 
 struct RefusedCase {

@@ -7,8 +7,30 @@
 #include <exception>
 #include <functional>
 
+#include "framework/WinApp.h"
 #include "player/PlaybackCommands.h"
 #include "ui/PelagonDlg.h"
+
+// The application object the framework expects; each test executable plays the program.
+inline CWinApp testApp;
+
+// While it lives, `window` is the application's main window, as the program's dialog is.
+class AsMainWindow {
+public:
+    explicit AsMainWindow(CWnd& window) { testApp.m_pMainWnd = &window; }
+    ~AsMainWindow() { testApp.m_pMainWnd = nullptr; }
+    AsMainWindow(const AsMainWindow&) = delete;
+    AsMainWindow& operator=(const AsMainWindow&) = delete;
+};
+
+// A test with a main dialog, the application's main window for the test's length.
+class MainDialogTest : public ::testing::Test {
+protected:
+    CPelagonDlg dlg;
+
+private:
+    AsMainWindow m_asMain{dlg};
+};
 
 namespace dialog_test_support {
 

@@ -72,16 +72,6 @@ std::vector<std::wstring> Rows(CPelagonDlg& dlg) {
     return rows;
 }
 
-// The application object the framework expects; the test executable plays the program.
-CWinApp testApp;
-
-class MainDialogTest : public ::testing::Test {
-protected:
-    void SetUp() override { testApp.m_pMainWnd = &dlg; }
-    void TearDown() override { testApp.m_pMainWnd = nullptr; }
-    CPelagonDlg dlg;
-};
-
 TEST_F(MainDialogTest, ControlsStandWhereTheTemplatePutsThemInTabOrder) {
     RunInsideMainDialog(dlg, [](CPelagonDlg& d) {
         HWND child = ::GetWindow(d.m_hWnd, GW_CHILD);

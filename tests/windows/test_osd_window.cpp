@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/WinApp.h"
 #include "osd/OsdLayout.h"
 #include "osd/OsdWindow.h"
+#include "tests/windows/DialogTestSupport.h"
 
 namespace {
-
-CWinApp testApp;
 
 // The caption fetches the metrics with cbSize 504, the structure's full size.
 static_assert(sizeof(NONCLIENTMETRICSW) == 504, "NONCLIENTMETRICSW without iPaddedBorderWidth");

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "framework/WinApp.h"
@@ -17,8 +18,6 @@ using ::testing::ElementsAre;
 
 namespace {
 
-CWinApp testApp;
-
 int g_threadsStarted = 0;
 bool StartNoThread(AFX_THREADPROC, LPVOID) {
     ++g_threadsStarted;
@@ -26,23 +25,16 @@ bool StartNoThread(AFX_THREADPROC, LPVOID) {
 }
 HHOOK FailKeyboardHook(int, HOOKPROC) { return nullptr; }
 
-class PlaybackTest : public ::testing::Test {
+class PlaybackTest : public MainDialogTest {
 protected:
-    void SetUp() override {
-        testApp.m_pMainWnd = &dlg;
-        g_threadsStarted = 0;
-    }
-    void TearDown() override {
-        dlg.RequestPlaybackStop();
-        testApp.m_pMainWnd = nullptr;
-    }
+    void SetUp() override { g_threadsStarted = 0; }
+    void TearDown() override { dlg.RequestPlaybackStop(); }
     static void ExpectIdle(CPelagonDlg& d) {
         EXPECT_FALSE(g_playing);
         EXPECT_EQ(d.m_keyboardHook, nullptr);
         EXPECT_TRUE(d.IsWindowVisible());
         EXPECT_FALSE(d.m_osd.IsWindowVisible());
     }
-    CPelagonDlg dlg;
 };
 
 TEST_F(PlaybackTest, SelectedScriptPlaysTheBufferAndTheDialogReturns) {
@@ -90,38 +82,46 @@ MouseScript ThreeSpotScript(std::int32_t base) {
             {120, base + 20, 120, MouseAction::Move}};
 }
 
-TEST_F(PlaybackTest, HiddenRepeatCommandPlaysTheSelectedScriptAgainUntilStopped) {
-    RunInsideMainDialog(dlg, [](CPelagonDlg& d) {
-        d.m_current = ThreeSpotScript(300);
-        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LOOP_SELECTED, BN_CLICKED), 0);
+// The two repeat commands, which the dialog keeps hidden: the selected script, or a script
+// chosen at random from the list.
+struct RepeatCase {
+    const char* name;
+    int command;
+    MouseScript current;
+    ScriptList scripts;
+    POINT middle;  // the middle spot of the script that plays
+};
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
+
+class RepeatCommand : public PlaybackTest, public ::testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(RepeatCommand, PlaysAgainUntilStopped) {
+    const RepeatCase& c = GetParam();
+    RunInsideMainDialog(dlg, [&c](CPelagonDlg& d) {
+        d.m_current = c.current;
+        d.m_scripts = c.scripts;
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(c.command, BN_CLICKED), 0);
         EXPECT_FALSE(d.IsWindowVisible());
         // A pass lasts 120 ms; one played once would reach the middle once.
-        const int arrivals = CountArrivalsAt(POINT{310, 110}, 700);
+        const int arrivals = CountArrivalsAt(c.middle, 700);
         EXPECT_GE(arrivals, 3);
         EXPECT_TRUE(g_playing);
         EXPECT_FALSE(d.IsWindowVisible());
         EXPECT_TRUE(PressEscInPlaybackHook());
         ASSERT_TRUE(WaitForPlaybackEnd(d, 5000));
         ExpectIdle(d);
-        EXPECT_EQ(d.m_current, ThreeSpotScript(300));
+        EXPECT_EQ(d.m_current, c.current);
+        EXPECT_EQ(d.m_scriptCount, static_cast<int>(c.scripts.size()));
     });
 }
 
-TEST_F(PlaybackTest, RandomRepeatCommandPlaysScriptsAgainUntilStopped) {
-    RunInsideMainDialog(dlg, [](CPelagonDlg& d) {
-        // An empty script among them is chosen too and plays nothing.
-        d.m_scripts = {MouseScript{}, ThreeSpotScript(500)};
-        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LOOP_RANDOM, BN_CLICKED), 0);
-        EXPECT_EQ(d.m_scriptCount, 2);
-        const int arrivals = CountArrivalsAt(POINT{510, 110}, 700);
-        EXPECT_GE(arrivals, 3);
-        EXPECT_TRUE(g_playing);
-        EXPECT_FALSE(d.IsWindowVisible());
-        EXPECT_TRUE(PressEscInPlaybackHook());
-        ASSERT_TRUE(WaitForPlaybackEnd(d, 5000));
-        ExpectIdle(d);
-    });
-}
+INSTANTIATE_TEST_SUITE_P(
+    Commands, RepeatCommand,
+    ::testing::Values(RepeatCase{"the_selected_script", IDC_LOOP_SELECTED, ThreeSpotScript(300), {}, {310, 110}},
+                      // An empty script among them is chosen too and plays nothing.
+                      RepeatCase{"a_script_at_random", IDC_LOOP_RANDOM, {}, {MouseScript{}, ThreeSpotScript(500)},
+                                 {510, 110}}),
+    [](const ::testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PlaybackTest, RefusalsWithNothingToPlay) {
     RunInsideMainDialog(dlg, [](CPelagonDlg& d) {

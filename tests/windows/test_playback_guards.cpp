@@ -20,8 +20,6 @@ using ::testing::ElementsAre;
 // another program's message would: each is sent straight to the dialog.
 namespace {
 
-CWinApp testApp;
-
 // Starts the real worker and counts the workers started and ended, apart from the
 // dialog's own bookkeeping.
 std::atomic<int> g_workersStarted{0};
@@ -66,10 +64,9 @@ void Click(CPelagonDlg& d, int id) { d.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN
 // A move, then one more after 8 s: the worker sits in that pause while the test works.
 const MouseScript kLongPause = {{0, 40, 50, MouseAction::Move}, {8000, 60, 70, MouseAction::Move}};
 
-class PlaybackGuardTest : public ::testing::Test {
+class PlaybackGuardTest : public MainDialogTest {
 protected:
     void SetUp() override {
-        testApp.m_pMainWnd = &dlg;
         g_workersStarted = 0;
         g_workersEnded = 0;
         g_workerDelayMs = 0;
@@ -79,7 +76,6 @@ protected:
         // No worker may outlive the dialog it reads.
         dlg.RequestPlaybackStop();
         EXPECT_TRUE(WaitForWorkersToEnd(5000));
-        testApp.m_pMainWnd = nullptr;
     }
 
     // Starts the selected script with the long pause and checks that it runs.
@@ -112,8 +108,6 @@ protected:
         // A hook that is still installed could be removed now: it would have been leaked.
         EXPECT_FALSE(::UnhookWindowsHookEx(playbackHook)) << "the playback's keyboard hook was left installed";
     }
-
-    CPelagonDlg dlg;
 };
 
 TEST_F(PlaybackGuardTest, RecordDuringAPlaybackIsRefusedAndThePlaybackGoesOn) {

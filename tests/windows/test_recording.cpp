@@ -12,8 +12,6 @@ using ::testing::ElementsAre;
 
 namespace {
 
-CWinApp testApp;
-
 int g_failingHookKind = 0;
 int g_hooksAsked = 0;
 
@@ -23,14 +21,12 @@ HHOOK InstallFailingFor(int idHook, HOOKPROC procedure) {
     return InstallSystemHook(idHook, procedure);
 }
 
-class RecordingTest : public ::testing::Test {
+class RecordingTest : public MainDialogTest {
 protected:
     void SetUp() override {
-        testApp.m_pMainWnd = &dlg;
         g_failingHookKind = 0;
         g_hooksAsked = 0;
     }
-    void TearDown() override { testApp.m_pMainWnd = nullptr; }
 
     static void ExpectIdleAndVisible(CPelagonDlg& d) {
         EXPECT_FALSE(d.m_recording);
@@ -39,8 +35,6 @@ protected:
         EXPECT_TRUE(d.IsWindowVisible());
         EXPECT_FALSE(d.m_osd.IsWindowVisible());
     }
-
-    CPelagonDlg dlg;
 };
 
 TEST_F(RecordingTest, StopFilesTheRecordingAsANewSelectedRow) {

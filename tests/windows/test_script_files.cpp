@@ -47,9 +47,6 @@ void PrintTo(SafeWriteFailure::Step step, std::ostream* os) {
 
 namespace {
 
-// The application object the framework expects; the test executable plays the program.
-CWinApp testApp;
-
 // Records every message box instead of showing it, so nothing waits for a click.
 std::vector<std::wstring> g_messages;
 std::vector<UINT> g_messageStyles;
@@ -532,7 +529,7 @@ protected:
     void WithDialog(const ScriptList& scripts, int selected, const MouseScript& current,
                     const std::function<void(CPelagonDlg&)>& body) {
         CPelagonDlg dlg;
-        testApp.m_pMainWnd = &dlg;
+        const AsMainWindow asMain(dlg);
         RunInsideMainDialog(dlg, [&](CPelagonDlg& d) {
             d.m_scripts = scripts;
             d.RefreshScriptList();
@@ -540,7 +537,6 @@ protected:
             d.m_current = current;
             body(d);
         });
-        testApp.m_pMainWnd = nullptr;
     }
 };
 

@@ -1,4 +1,4 @@
-#include "mevtool/io/ScriptStart.h"
+#include "mevtool/io/ScriptReservation.h"
 
 void StartScript(ScriptList& scripts) {
     std::size_t expected = 0;

@@ -11,15 +11,10 @@
 #include "model/MouseEvent.h"
 #include "model/StdioBytes.h"
 
-namespace CLI {
-class App;
-class Option;
-}  // namespace CLI
-
 struct VerbContext;
 
-// The reading and writing every verb shares. Failures throw ToolError naming the file.
-// "-" names standard input where a verb reads and standard output where it writes.
+// The reading every verb shares. Failures throw ToolError naming the file; "-" names
+// standard input.
 
 // The name messages give a path: "standard input" for "-".
 std::string InputName(const std::string& path);
@@ -91,48 +86,9 @@ std::string DescribeCompleteScripts(std::size_t count);
 // --keep-complete, unless `keepComplete`: then its complete scripts, as Load keeps them.
 ScriptList ReadScripts(VerbContext& context, const std::string& path, bool keepComplete);
 
-// Adds --keep-complete to a verb that reads scripts.
-void AddKeepCompleteOption(CLI::App& verb, bool& keepComplete);
-
-// The text of an option that OptionNumbers reads once the command line is parsed, so the
-// library never reads a number in a base nobody typed.
-struct OptionText {
-    std::string text;
-    CLI::Option* option = nullptr;
-    bool Given() const;
-};
-void AddNumberOption(CLI::App& verb, OptionText& value, const std::string& name, const std::string& valueName,
-                     const std::string& help);
-
-// Adds --script N, a script number from 1.
-void AddScriptOption(CLI::App& verb, OptionText& number, const std::string& help);
-// The number given with --script, 0 when it was not given.
-std::size_t ScriptNumber(const OptionText& number);
-
-// The output of a verb: -o/--output (standard output when not given or "-") and --in-place.
-struct OutputTarget {
-    std::string path;
-    bool inPlace = false;
-    CLI::Option* option = nullptr;
-};
-
-// Adds -o,--output (its help says `what` is written) and --in-place.
-void AddOutputOptions(CLI::App& verb, OutputTarget& target, const std::string& what);
-
-// True when the output goes to standard output: no -o, "-", or a path naming it. An empty
-// -o (an unset variable, most likely) is a ToolError rather than standard output.
-bool WritesStandardOutput(const VerbContext& context, const OutputTarget& target);
-
-// What an output holds: a .mev is refused at a terminal; an executable one is a script
-// whose first line is "#!", so a new file gets the run bit.
-enum class OutputKind { Text, Executable, Mev };
-
-// Writes the output. To standard output, straight to the stream. To a file, the way Save
-// writes (a new file beside it, renamed over it once complete), refusing to replace any of
-// `inputs` unless --in-place was given. `write` returns false when the sink failed.
-void WriteOutput(VerbContext& context, const OutputTarget& target, const std::vector<std::string>& inputs,
-                 OutputKind kind, const std::function<bool(ByteSink&)>& write);
-void WriteMevOutput(VerbContext& context, const OutputTarget& target, const std::vector<std::string>& inputs,
-                    const ScriptList& scripts);
-void WriteTextOutput(VerbContext& context, const OutputTarget& target, const std::vector<std::string>& inputs,
-                     const std::string& text);
+// Reads each of `files` as far as it can be read and hands it to `use` with its name for
+// messages, going on past a file that cannot be read: that one's message is written to
+// standard error as `verb`'s. The highest status `use` returned, or 2 when a file could not
+// be read (check and info).
+int ForEachMevFile(VerbContext& context, const std::string& verb, const std::vector<std::string>& files,
+                   const std::function<int(const std::string& name, const MevFileContents& contents)>& use);

@@ -1,16 +1,11 @@
-#include "mevtool/io/ToolFiles.h"
-
-#include <CLI/CLI.hpp>
+#include "mevtool/io/InputFiles.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "mevtool/OptionNumbers.h"
 #include "mevtool/ToolError.h"
-#include "mevtool/io/OtherFiles.h"
-#include "mevtool/io/StreamSink.h"
+#include "mevtool/io/NotAMevFile.h"
 #include "mevtool/system/InputPaths.h"
-#include "mevtool/system/SafeFileWrite.h"
 #include "mevtool/verbs/Verbs.h"
 
 namespace {
@@ -37,9 +32,6 @@ public:
 private:
     ByteSource& m_inner;
 };
-
-constexpr std::uint64_t kCountBytes = 4;
-constexpr std::uint64_t kEventBytes = 16;
 
 std::FILE* OpenInput(VerbContext& context, const std::string& path) {
     if (path == "-") {
@@ -99,13 +91,13 @@ MevFileContents ReadMevFile(VerbContext& context, const std::string& path) {
 
 TruncationPlace PlaceOfTruncation(const MevFileContents& contents) {
     TruncationPlace place;
-    if (contents.byteCount < kCountBytes) return place;
+    if (contents.byteCount < kMevCountBytes) return place;
     // The complete scripts' share of the bytes.
-    std::uint64_t used = kCountBytes;
-    for (const MouseScript& script : contents.scripts) used += kCountBytes + kEventBytes * script.size();
+    std::uint64_t used = kMevCountBytes;
+    for (const MouseScript& script : contents.scripts) used += kMevCountBytes + kMevEventBytes * script.size();
     place.script = contents.scripts.size() + 1;
     const std::uint64_t rest = contents.byteCount - used;
-    if (rest >= kCountBytes) place.event = (rest - kCountBytes) / kEventBytes + 1;
+    if (rest >= kMevCountBytes) place.event = (rest - kMevCountBytes) / kMevEventBytes + 1;
     return place;
 }
 
@@ -136,77 +128,16 @@ ScriptList ReadScripts(VerbContext& context, const std::string& path, bool keepC
     return std::move(contents.scripts);
 }
 
-void AddKeepCompleteOption(CLI::App& verb, bool& keepComplete) {
-    verb.add_flag("--keep-complete", keepComplete,
-                  "Read a file that ends early as Load does: its complete scripts");
-}
-
-bool OptionText::Given() const { return option != nullptr && option->count() > 0; }
-
-void AddNumberOption(CLI::App& verb, OptionText& value, const std::string& name, const std::string& valueName,
-                     const std::string& help) {
-    value.option = verb.add_option(name, value.text, help)->type_name(valueName);
-}
-
-void AddScriptOption(CLI::App& verb, OptionText& number, const std::string& help) {
-    AddNumberOption(verb, number, "--script", "N", help);
-}
-
-std::size_t ScriptNumber(const OptionText& number) {
-    return number.Given() ? ScriptNumberOption(number.text) : 0;
-}
-
-void AddOutputOptions(CLI::App& verb, OutputTarget& target, const std::string& what) {
-    target.option = verb.add_option("-o,--output", target.path, "Write " + what + " to OUT; - or no -o: standard output")
-                        ->type_name("OUT");
-    verb.add_flag("--in-place", target.inPlace, "Allow the output to replace an input file");
-}
-
-bool WritesStandardOutput(const VerbContext& context, const OutputTarget& target) {
-    if (target.path.empty() && target.option != nullptr && target.option->count() > 0) {
-        throw ToolError("-o: give a file name, or - for standard output");
-    }
-    if (target.path.empty() || target.path == "-") return true;
-    return context.streams.namesOut && context.streams.namesOut(target.path);
-}
-
-void WriteOutput(VerbContext& context, const OutputTarget& target, const std::vector<std::string>& inputs,
-                 OutputKind kind, const std::function<bool(ByteSink&)>& write) {
-    if (WritesStandardOutput(context, target)) {
-        if (kind == OutputKind::Mev && context.streams.outIsTerminal) {
-            throw ToolError("standard output is a terminal, which shows no .mev file; give -o FILE, or send it "
-                            "to a file or a pipe");
-        }
-        StreamSink sink(context.out);
-        if (!write(sink) || !context.out.flush()) throw StandardOutputFailed();
-        return;
-    }
-    if (!target.inPlace) {
-        for (const std::string& input : inputs) {
-            if (input != "-" && IsSameFile(input, target.path)) {
-                throw ToolError(target.path, "this is an input file; give --in-place to replace it");
-            }
+int ForEachMevFile(VerbContext& context, const std::string& verb, const std::vector<std::string>& files,
+                   const std::function<int(const std::string& name, const MevFileContents& contents)>& use) {
+    int status = 0;
+    for (const std::string& file : files) {
+        try {
+            status = std::max(status, use(InputName(file), ReadMevFile(context, file)));
+        } catch (const ToolError& error) {
+            context.err << MessageLine(verb, error) << '\n';
+            status = 2;
         }
     }
-    std::string reason;
-    const FileMode mode = kind == OutputKind::Executable ? FileMode::Executable : FileMode::Plain;
-    if (!WriteFileSafely(target.path, write, reason, mode)) {
-        if (reason == kNotARegularFile) {
-            reason += " (a device or a pipe, which the new file would replace); for standard output give -o - "
-                      "or leave -o out";
-        }
-        throw ToolError(target.path, "cannot write: " + reason);
-    }
-}
-
-void WriteMevOutput(VerbContext& context, const OutputTarget& target, const std::vector<std::string>& inputs,
-                    const ScriptList& scripts) {
-    WriteOutput(context, target, inputs, OutputKind::Mev, [&scripts](ByteSink& sink) { return WriteMev(scripts, sink); });
-}
-
-void WriteTextOutput(VerbContext& context, const OutputTarget& target, const std::vector<std::string>& inputs,
-                     const std::string& text) {
-    WriteOutput(context, target, inputs, OutputKind::Text, [&text](ByteSink& sink) {
-        return sink.Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    });
+    return status;
 }

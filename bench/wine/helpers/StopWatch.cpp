@@ -33,9 +33,9 @@
 #include <string>
 #include <vector>
 
-#include "SharedClock.h"
-#include "Utf8Text.h"
-#include "WindowLookup.h"
+#include "tests/tools/SharedClock.h"
+#include "tests/tools/Utf8Text.h"
+#include "tests/tools/WindowLookup.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002

@@ -1,4 +1,4 @@
-#include "mevtool/io/OtherFiles.h"
+#include "mevtool/io/NotAMevFile.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "mevtool/OptionNumbers.h"
+#include "mevtool/options/OptionNumbers.h"
 
 #include <algorithm>
 #include <cctype>

@@ -47,7 +47,7 @@ std::string Version() {
 CommandLine ReadCommandLine() {
     std::ostringstream out;
     std::ostringstream err;
-    StandardStreams streams{nullptr, out, err, false, nullptr, nullptr, false, nullptr};
+    StandardStreams streams{nullptr, out, err, false, nullptr, nullptr, false, nullptr, nullptr};
     VerbContext context{streams, out, err};
     CLI::App app;
     DescribeCommandLine(app, context);

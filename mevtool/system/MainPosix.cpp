@@ -11,6 +11,7 @@
 
 #include "mevtool/MevTool.h"
 #include "mevtool/play/PlaySession.h"
+#include "mevtool/record/RecordSession.h"
 
 namespace {
 
@@ -71,10 +72,11 @@ int main(int argc, char** argv) {
 
     DescriptorBuffer outBuffer(STDOUT_FILENO);
     std::ostream out(&outBuffer);
-    StandardStreams streams{stdin, out, std::cerr, false, nullptr, nullptr, false, nullptr};
+    StandardStreams streams{stdin, out, std::cerr, false, nullptr, nullptr, false, nullptr, nullptr};
     streams.outIsTerminal = isatty(STDOUT_FILENO) != 0;
     streams.errIsTerminal = isatty(STDERR_FILENO) != 0;
     streams.openPlaySession = OpenPlaySession;
+    streams.openRecordSession = OpenRecordSession;
     streams.namesOut = NamesStandardOutput;
     streams.outFailure = [&outBuffer] {
         const int error = outBuffer.Error();

@@ -151,7 +151,7 @@ int wmain(int argc, wchar_t** argv) {
     std::ostream err(&errBuffer);
     // "-" reads a .mev as it is: no "\r\n" turned into "\n", no stop at a 0x1A byte.
     if (_fileno(stdin) >= 0) _setmode(_fileno(stdin), _O_BINARY);
-    StandardStreams streams{stdin, out, err, outBuffer.IsConsole(), nullptr, nullptr, false, nullptr};
+    StandardStreams streams{stdin, out, err, outBuffer.IsConsole(), nullptr, nullptr, false, nullptr, nullptr};
     streams.namesOut = [&outBuffer](const std::string& path) { return NamesFileOf(outBuffer.Handle(), path); };
     streams.outFailure = [&outBuffer] { return outBuffer.Failure(); };
     streams.errIsTerminal = errBuffer.IsConsole();

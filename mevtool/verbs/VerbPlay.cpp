@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +20,7 @@
 #include "mevtool/options/VerbOptions.h"
 #include "mevtool/play/PlayScripts.h"
 #include "mevtool/play/PlaySession.h"
+#include "mevtool/system/WaylandNote.h"
 #include "mevtool/timing/Retime.h"
 #include "mevtool/verbs/Verbs.h"
 #include "player/RandomIndex.h"
@@ -136,13 +138,19 @@ private:
 // Waits `seconds` before the first event, saying how many are left; false when the play was
 // stopped meanwhile.
 bool CountDown(PlaySession& session, std::int64_t seconds, std::ostream* shown) {
+    // Cleared as wide as the widest line shown.
+    std::size_t widest = 0;
     for (std::int64_t left = seconds; left > 0 && session.Playing(); --left) {
-        if (shown != nullptr) *shown << "\rstarting in " << left << " s (Esc stops) " << std::flush;
+        if (shown != nullptr) {
+            const std::string line = "starting in " + std::to_string(left) + " s (Esc stops) ";
+            widest = std::max(widest, line.size());
+            *shown << '\r' << line << std::flush;
+        }
         // A wait may end early; each second is whole before the next is shown.
         const std::int64_t end = session.Now() + 1000000000;
         while (session.Now() < end && session.Playing()) session.Wait(end);
     }
-    if (shown != nullptr) *shown << '\r' << std::string(30, ' ') << '\r' << std::flush;
+    if (shown != nullptr) *shown << '\r' << std::string(widest, ' ') << '\r' << std::flush;
     return session.Playing();
 }
 
@@ -182,6 +190,8 @@ void AddPlayVerb(CLI::App& app, VerbContext& context) {
             // Retimed as retime would write them, and played without a file between.
             scripts = AboutInput(name, [&] { return Retime(scripts, RetimeOptions{speed, maxPause, std::nullopt}); });
         }
+        const std::string note = WaylandNote();
+        if (!note.empty()) context.err << "mevtool play: " << note << '\n';
         if (!context.streams.openPlaySession) throw ToolError("this build of mevtool cannot play");
         const std::unique_ptr<PlaySession> session = context.streams.openPlaySession();
 

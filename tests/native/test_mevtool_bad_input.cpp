@@ -232,7 +232,7 @@ const BadInput kBadInputs[] = {
      ".json or .sh would)\n"},
     {"an unknown verb", "", "", {"shuffle", "{out}"},
      "mevtool: shuffle is not a verb; the verbs are info, check, show, export, import, retime, pick, merge, "
-     "join, move, plot, play\n"},
+     "join, move, plot, play, record\n"},
     {"a script number of 0", "in.mev", kOneScriptMev, {"show", "{in}", "--script", "0"},
      "mevtool show: --script: \"0\" is not a whole number from 1 to 4294967295 (script numbers count from 1)\n"},
     // Reshaping: a result the format cannot hold, or options that make no sense.

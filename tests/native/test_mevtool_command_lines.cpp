@@ -253,7 +253,7 @@ const CommandLine kCommandLines[] = {
     {"an option without its value", {{"a.mev", kClean}}, {"show", "{dir}/a.mev", "--script"}, 2, "",
      "mevtool show: --script needs a value, N\n"},
     {"no verb", {}, {}, 2, "",
-     "mevtool: give a verb: info, check, show, export, import, retime, pick, merge, join, move, plot, play (mevtool help "
+     "mevtool: give a verb: info, check, show, export, import, retime, pick, merge, join, move, plot, play, record (mevtool help "
      "explains them)\n"},
 
     // --format from the extension.
@@ -358,7 +358,7 @@ std::vector<std::string> Lines(const std::string& text) {
 std::vector<std::string> ProgramVerbs() {
     std::ostringstream out;
     std::ostringstream err;
-    StandardStreams streams{nullptr, out, err, false, nullptr, nullptr, false, nullptr};
+    StandardStreams streams{nullptr, out, err, false, nullptr, nullptr, false, nullptr, nullptr};
     VerbContext context{streams, out, err};
     CLI::App app;
     DescribeCommandLine(app, context);

@@ -243,6 +243,6 @@ int RunMevTool(const std::vector<std::string>& utf8Args, StandardStreams& stream
 }
 
 int RunMevTool(const std::vector<std::string>& utf8Args, std::ostream& out, std::ostream& err) {
-    StandardStreams streams{nullptr, out, err, false, nullptr, nullptr, false, nullptr};
+    StandardStreams streams{nullptr, out, err, false, nullptr, nullptr, false, nullptr, nullptr};
     return RunMevTool(utf8Args, streams);
 }

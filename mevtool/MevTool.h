@@ -19,6 +19,10 @@ class PlaySession;
 // Opens the system's side of `mevtool play`; see PlaySession.h.
 using PlaySessionOpener = std::function<std::unique_ptr<PlaySession>()>;
 
+class RecordSession;
+// Opens the system's side of `mevtool record`; see RecordSession.h.
+using RecordSessionOpener = std::function<std::unique_ptr<RecordSession>()>;
+
 // The program's standard streams, from its entry point or a test, and what else the system
 // lends the verbs.
 struct StandardStreams {
@@ -36,6 +40,8 @@ struct StandardStreams {
     bool errIsTerminal = false;
     // Empty where this build cannot play.
     PlaySessionOpener openPlaySession;
+    // Empty where this build cannot record.
+    RecordSessionOpener openRecordSession;
 };
 
 // Runs one mevtool command line. `utf8Args` are the arguments after the program name, in

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
 
     DescriptorBuffer outBuffer(STDOUT_FILENO);
     std::ostream out(&outBuffer);
-    StandardStreams streams{stdin, out, std::cerr, false, nullptr, nullptr, false, nullptr};
+    StandardStreams streams{stdin, out, std::cerr, false, nullptr, nullptr, false, nullptr, nullptr};
     streams.outIsTerminal = isatty(STDOUT_FILENO) != 0;
     streams.errIsTerminal = isatty(STDERR_FILENO) != 0;
     streams.openPlaySession = OpenPlaySession;

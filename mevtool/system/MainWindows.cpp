@@ -12,6 +12,7 @@
 
 #include "mevtool/MevTool.h"
 #include "mevtool/play/PlaySession.h"
+#include "mevtool/record/RecordSession.h"
 #include "mevtool/system/WindowsText.h"
 
 namespace {
@@ -151,11 +152,12 @@ int wmain(int argc, wchar_t** argv) {
     std::ostream err(&errBuffer);
     // "-" reads a .mev as it is: no "\r\n" turned into "\n", no stop at a 0x1A byte.
     if (_fileno(stdin) >= 0) _setmode(_fileno(stdin), _O_BINARY);
-    StandardStreams streams{stdin, out, err, outBuffer.IsConsole(), nullptr, nullptr, false, nullptr};
+    StandardStreams streams{stdin, out, err, outBuffer.IsConsole(), nullptr, nullptr, false, nullptr, nullptr};
     streams.namesOut = [&outBuffer](const std::string& path) { return NamesFileOf(outBuffer.Handle(), path); };
     streams.outFailure = [&outBuffer] { return outBuffer.Failure(); };
     streams.errIsTerminal = errBuffer.IsConsole();
     streams.openPlaySession = OpenPlaySession;
+    streams.openRecordSession = OpenRecordSession;
     const int status = RunMevTool(arguments, streams);
     err.flush();
     return status;

@@ -96,7 +96,7 @@ public:
 
     std::string TroubleReason() const override { return m_troubleReason; }
 
-    void RequestStop() override { End(RecordEnd::Signal); }
+    void RequestStop() override { End(RecordEnd::Escape); }
 
 private:
     // The first end counts; from it on the hooks take nothing more.

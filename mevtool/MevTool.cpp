@@ -134,16 +134,17 @@ void AddVerbs(CLI::App& app, VerbContext& context) {
     AddMoveVerb(app, context);
     AddPlotVerb(app, context);
     AddPlayVerb(app, context);
+    AddRecordVerb(app, context);
     for (CLI::App* verb : app.get_subcommands([](const CLI::App*) { return true; })) {
         verb->set_help_flag("-h,--help", "Show this help");
     }
 }
 
 const char kDescription[] =
-    "Reads, checks, reshapes and plays the .mev files of Pelagon. A file named - is standard input or "
+    "Reads, checks, reshapes, plays and records the .mev files of Pelagon. A file named - is standard input or "
     "output. Without -o, a verb writes to standard output (a .mev only when that is not a terminal). "
     "--format may be left out where a file's extension names the form. Exit status: 0 done, 1 when check "
-    "found something or a play was stopped, 2 for bad usage, unreadable input or a failed write.";
+    "found something, a play was stopped or a recording ended by a signal, 2 for bad usage, unreadable input or a failed write.";
 
 const char kExamples[] =
     "mevtool check *.mev\n"

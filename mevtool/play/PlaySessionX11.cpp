@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <optional>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "mevtool/ToolError.h"
+#include "mevtool/x11/CaptionX11.h"
 #include "model/MouseEvent.h"
 
 namespace {
@@ -96,9 +98,11 @@ public:
         // Linux lets a sleep run 50 us past its time by default; the wait asks for its end exactly.
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
         m_watcher = std::thread([this] { WatchEscape(); });
+        m_caption.emplace("Play (Esc to stop)");
     }
 
     ~X11PlaySession() override {
+        m_caption.reset();
         const char byte = 1;
         [[maybe_unused]] const ssize_t written = write(m_quit[1], &byte, 1);
         if (m_watcher.joinable()) m_watcher.join();
@@ -225,6 +229,7 @@ private:
     std::thread m_watcher;
     struct sigaction m_previousInterrupt {};
     struct sigaction m_previousTerminate {};
+    std::optional<CaptionX11> m_caption;
 };
 
 }  // namespace

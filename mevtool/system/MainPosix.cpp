@@ -11,6 +11,7 @@
 
 #include "mevtool/MevTool.h"
 #include "mevtool/play/PlaySession.h"
+#include "mevtool/record/RecordSession.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     streams.outIsTerminal = isatty(STDOUT_FILENO) != 0;
     streams.errIsTerminal = isatty(STDERR_FILENO) != 0;
     streams.openPlaySession = OpenPlaySession;
+    streams.openRecordSession = OpenRecordSession;
     streams.namesOut = NamesStandardOutput;
     streams.outFailure = [&outBuffer] {
         const int error = outBuffer.Error();

@@ -18,6 +18,7 @@
 #include "mevtool/io/ToolFiles.h"
 #include "mevtool/play/PlayScripts.h"
 #include "mevtool/play/PlaySession.h"
+#include "mevtool/system/WaylandNote.h"
 #include "mevtool/timing/Retime.h"
 #include "mevtool/verbs/Verbs.h"
 #include "player/RandomIndex.h"
@@ -192,6 +193,8 @@ void AddPlayVerb(CLI::App& app, VerbContext& context) {
                 throw ToolError(name, error.what());
             }
         }
+        const std::string note = WaylandNote();
+        if (!note.empty()) context.err << "mevtool play: " << note << '\n';
         if (!context.streams.openPlaySession) throw ToolError("this build of mevtool cannot play");
         const std::unique_ptr<PlaySession> session = context.streams.openPlaySession();
 

@@ -45,6 +45,7 @@ void AddJoinVerb(CLI::App& app, VerbContext& context);
 void AddMoveVerb(CLI::App& app, VerbContext& context);
 void AddPlotVerb(CLI::App& app, VerbContext& context);
 void AddPlayVerb(CLI::App& app, VerbContext& context);
+void AddRecordVerb(CLI::App& app, VerbContext& context);
 
 // The work of the verbs that no other verb shares, in the verb's own file; declared here for
 // their tests. Trouble is a ToolError.

@@ -99,7 +99,7 @@ inline ToolRun RunToolWith(const std::vector<std::string>& arguments, const std:
     std::rewind(input);
     std::ostringstream out;
     std::ostringstream err;
-    StandardStreams streams{input, out, err, terminal, nullptr, nullptr, false, nullptr};
+    StandardStreams streams{input, out, err, terminal, nullptr, nullptr, false, nullptr, nullptr};
     const int status = RunMevTool(arguments, streams);
     std::fclose(input);
     return {status, out.str(), err.str()};

@@ -340,7 +340,7 @@ TEST_P(CommandLines, GiveTheirOutputMessagesStatusAndFiles) {
 INSTANTIATE_TEST_SUITE_P(Table, CommandLines, ::testing::ValuesIn(kCommandLines), NameFromDescription());
 
 const char* const kVerbs[] = {"info", "check", "show", "export", "import", "retime",
-                              "pick", "merge", "join", "move", "plot"};
+                              "pick", "merge", "join", "move", "plot", "record"};
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -1,0 +1,164 @@
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "mevtool/OptionNumbers.h"
+#include "mevtool/ToolError.h"
+#include "mevtool/io/ToolFiles.h"
+#include "mevtool/record/RecordSession.h"
+#include "mevtool/record/RecordTarget.h"
+#include "mevtool/system/WaylandNote.h"
+#include "mevtool/verbs/Verbs.h"
+
+namespace {
+
+struct RecordVerbOptions {
+    std::string file;
+    bool append = false;
+    OptionText delay;
+    bool quiet = false;
+};
+
+constexpr std::int64_t kLongestDelaySeconds = 86400;
+
+std::string Seconds(std::int64_t ms) {
+    std::ostringstream text;
+    text.setf(std::ios::fixed);
+    text.precision(1);
+    text << static_cast<double>(ms) / 1000.0 << " s";
+    return text.str();
+}
+
+std::string Events(std::size_t count) { return std::to_string(count) + (count == 1 ? " event" : " events"); }
+
+// What the session delivers, kept from the end of the delay on and timed from there: the
+// recording starts when the countdown ends.
+class Recording {
+public:
+    explicit Recording(std::int64_t delayMs) : m_delayMs(delayMs) {}
+    void Take(const MouseEvent& event) {
+        if (event.time < m_delayMs) return;
+        MouseEvent kept = event;
+        kept.time = static_cast<std::int32_t>(event.time - m_delayMs);
+        m_script.push_back(kept);
+        m_count.store(m_script.size());
+    }
+    std::size_t Count() const { return m_count.load(); }
+    const MouseScript& Script() const { return m_script; }
+
+private:
+    std::int64_t m_delayMs;
+    MouseScript m_script;
+    std::atomic<std::size_t> m_count{0};
+};
+
+// The line a person watches, rewritten in place a few times a second: first "starting in
+// 3 s (Esc stops)", then "recording: 14 events, 2.5 s (Esc stops)".
+class ProgressLine {
+public:
+    ProgressLine(std::ostream& err, const Recording& recording, std::int64_t delayMs)
+        : m_err(err), m_recording(recording), m_delayMs(delayMs) {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~ProgressLine() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+        m_err << '\r' << std::string(m_width, ' ') << '\r' << std::flush;
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+private:
+    void Run() {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        do {
+            const std::int64_t elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            std::string line = elapsed < m_delayMs
+                                   ? "starting in " + std::to_string((m_delayMs - elapsed + 999) / 1000) + " s (Esc stops)"
+                                   : "recording: " + Events(m_recording.Count()) + ", " +
+                                         Seconds(elapsed - m_delayMs) + " (Esc stops)";
+            const std::size_t length = line.size();
+            if (length < m_width) line += std::string(m_width - length, ' ');
+            m_width = std::max(m_width, length);
+            m_err << '\r' << line << std::flush;
+        } while (!m_wake.wait_for(lock, std::chrono::milliseconds(200), [this] { return m_done; }));
+    }
+
+    std::ostream& m_err;
+    const Recording& m_recording;
+    std::int64_t m_delayMs;
+    std::size_t m_width = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// Without a countdown shown, the delay is still waited for: events before its end are not kept.
+void SayDelay(std::ostream& err, std::int64_t seconds, bool shown) {
+    if (seconds > 0 && !shown) err << "mevtool record: recording starts in " << seconds << " s\n" << std::flush;
+}
+
+}  // namespace
+
+void AddRecordVerb(CLI::App& app, VerbContext& context) {
+    auto options = std::make_shared<RecordVerbOptions>();
+    CLI::App* verb = app.add_subcommand(
+        "record", "Record cursor moves and left and right button presses and releases on this desktop, as "
+                  "Pelagon records them, until Esc (also with Shift, Ctrl or Alt; no other program sees it), "
+                  "Ctrl+C or a signal. Every way of ending writes what was recorded. The target is checked "
+                  "first. Exit status: 0 ended by Esc, 1 by a signal, 2 trouble.");
+    verb->add_option("FILE", options->file, "The .mev file to write, a list of one script; - is standard output")
+        ->required();
+    verb->add_flag("--append", options->append, "Add the recording to FILE's list as its last script");
+    AddNumberOption(*verb, options->delay, "--delay", "S", "Start recording after S seconds, counting down");
+    verb->add_flag("--quiet", options->quiet, "No progress line");
+    verb->footer("mevtool record rec.mev --delay 3\nmevtool record list.mev --append --quiet");
+    verb->callback([options, &context] {
+        const std::int64_t delaySeconds =
+            options->delay.Given() ? WholeOption("--delay", options->delay.text, 0, kLongestDelaySeconds) : 0;
+        const RecordTarget target = CheckRecordTarget(context, options->file, options->append);
+        const std::string note = WaylandNote();
+        if (!note.empty()) context.err << "mevtool record: " << note << '\n';
+        if (!context.streams.openRecordSession) throw ToolError("this build of mevtool cannot record");
+        const std::unique_ptr<RecordSession> session = context.streams.openRecordSession();
+
+        const bool shown = context.streams.errIsTerminal && !options->quiet;
+        SayDelay(context.err, delaySeconds, shown);
+        Recording recording(delaySeconds * 1000);
+        RecordEnd end = RecordEnd::Trouble;
+        {
+            std::optional<ProgressLine> line;
+            if (shown) line.emplace(context.err, recording, delaySeconds * 1000);
+            end = session->Record([&recording](const MouseEvent& event) { recording.Take(event); });
+        }
+        const std::string trouble = end == RecordEnd::Trouble ? session->TroubleReason() : std::string();
+        const std::string where = target.toStandardOutput ? "standard output" : target.path;
+        const std::string kept = Events(recording.Script().size()) + " to " + where;
+        if (end == RecordEnd::Trouble) {
+            // Said before the write, which may fail too.
+            context.err << "mevtool record: " << (trouble.empty() ? "the recording failed" : trouble)
+                        << "; writing what was recorded, " << kept << '\n';
+        }
+        WriteRecording(context, target, recording.Script());
+        if (end == RecordEnd::Signal) context.err << "mevtool record: stopped by a signal; wrote " << kept << '\n';
+        if (end == RecordEnd::Escape && shown) context.err << "mevtool record: wrote " << kept << '\n';
+        context.status = end == RecordEnd::Escape ? 0 : end == RecordEnd::Signal ? 1 : 2;
+    });
+}

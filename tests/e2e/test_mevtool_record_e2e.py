@@ -28,13 +28,16 @@ CLICKS = [("move", 200, 150), ("pause", 300), ("left", 400, 300), ("pause", 250)
           ("wheel", 800, 650), ("pause", 200), ("left", 700, 500)]
 ONE_CLICK = [("move", 300, 200), ("pause", 200), ("left", 500, 350)]
 
-# Description, steps, how the recording is ended (keys for xdotool, or a signal), exit status.
+# Description, steps, how the recording is ended (keys for xdotool, or a signal), exit status,
+# standard error (a regular expression; empty: nothing at all).
 RECORD_CASES = [
-    ("Esc ends it with 0 and the file holds every move and click", CLICKS, "Escape", 0),
-    ("Shift+Esc ends it as Esc does", ONE_CLICK, "shift+Escape", 0),
-    ("Ctrl+Esc ends it as Esc does", ONE_CLICK, "ctrl+Escape", 0),
-    ("Alt+Esc ends it as Esc does", ONE_CLICK, "alt+Escape", 0),
-    ("Ctrl+C ends it with 1 and keeps what was recorded", ONE_CLICK, signal.SIGINT, 1),
+    ("Esc ends it with 0 and the file holds every move and click", CLICKS, "Escape", 0, ""),
+    ("Shift+Esc ends it as Esc does", ONE_CLICK, "shift+Escape", 0, ""),
+    ("Ctrl+Esc ends it as Esc does", ONE_CLICK, "ctrl+Escape", 0, ""),
+    ("Alt+Esc ends it as Esc does", ONE_CLICK, "alt+Escape", 0, ""),
+    # Under Wine SIGINT reaches a console program as Ctrl+C does.
+    ("Ctrl+C ends it with 1 and keeps what was recorded", ONE_CLICK, signal.SIGINT, 1,
+     r"^mevtool record: stopped by a signal; wrote 4 events to standard output\r?\n$"),
 ]
 
 # How far a recorded pause may be from the one the test measured between sending two steps. The
@@ -49,6 +52,7 @@ MOVE, LEFT_DOWN, LEFT_UP, RIGHT_DOWN, RIGHT_UP = 0, 2, 4, 8, 16
 X_BUTTONS = {"left": 1, "middle": 2, "right": 3, "wheel": 4}
 # What the target gets for the steps the recorder leaves out.
 UNRECORDED_MESSAGES = {"middle": ["WM_MBUTTONDOWN", "WM_MBUTTONUP"], "wheel": ["WM_MOUSEWHEEL"]}
+UNRECORDED_NAMES = {name for names in UNRECORDED_MESSAGES.values() for name in names}
 
 
 def mevtool_exe():
@@ -83,12 +87,12 @@ def send(steps):
     return sent
 
 
-def without_echoes(events):
+def without_echoes(events, rest=REST):
     """The recorded events without the moves to where the pointer already was, which Wine adds
     around windows that show or hide (Windows adds none), and without the moves to the rest point
     before the first step."""
     kept = []
-    position = REST
+    position = rest
     for event in events:
         if event[3] == MOVE and (event[1], event[2]) == position:
             continue
@@ -155,7 +159,7 @@ class MevtoolExeRecord(E2ETestCase):
         return data[filled:]
 
     def test_records_what_is_sent_and_each_ending_gives_its_status(self):
-        for number, (description, steps, ending, status) in enumerate(RECORD_CASES):
+        for number, (description, steps, ending, status, message) in enumerate(RECORD_CASES):
             with self.subTest(description):
                 harness.move_to(*REST)
                 time.sleep(0.3)
@@ -189,7 +193,10 @@ class MevtoolExeRecord(E2ETestCase):
                 with open(self.path("record-%d.stderr.txt" % number), "rb") as handle:
                     err = handle.read().decode("utf-8", "replace")
                 self.assertEqual(process.returncode, status, err)
-                self.assertEqual(err, "", "nothing is said when the recording ends as asked")
+                if message:
+                    self.assertRegex(err, message)
+                else:
+                    self.assertEqual(err, "", "nothing is said when Esc ends it")
                 with open(self.path("record-%d.mev" % number), "wb") as handle:
                     handle.write(data)
                 scripts = harness.read_mev(self.path("record-%d.mev" % number))
@@ -217,7 +224,7 @@ class MevtoolExeRecord(E2ETestCase):
 
                 records = self.target.records()[mark:]
                 self.assertEventsEqual(buttons(records), expected_buttons(steps), "clicks the target received")
-                self.assertEqual([r.name for r in records if r.name in {"WM_MBUTTONDOWN", "WM_MBUTTONUP", "WM_MOUSEWHEEL"}],
+                self.assertEqual([r.name for r in records if r.name in UNRECORDED_NAMES],
                                  [name for step in steps for name in UNRECORDED_MESSAGES.get(step[0], [])],
                                  "the middle click and the wheel did not reach the target")
                 self.assertEqual(escape_presses(records), [], "Esc reached the target")

@@ -103,7 +103,6 @@ public:
         ending.sa_handler = &OnEndingSignal;
         sigemptyset(&ending.sa_mask);
         for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &ending, &m_previous[i]);
-        m_caption.emplace("REC (Esc to stop)");
     }
 
     ~X11RecordSession() override {
@@ -182,6 +181,11 @@ private:
     void Take(const XRecordInterceptData& data) {
         if (data.category == XRecordEndOfData) {
             m_ended = true;
+            return;
+        }
+        // Shown once the server records, so what the caption says is true.
+        if (data.category == XRecordStartOfData) {
+            if (!m_caption) m_caption.emplace("REC (Esc to stop)");
             return;
         }
         if (data.category != XRecordFromServer || data.data_len * 4 < sizeof(xEvent) || m_stopSeen) return;

@@ -26,9 +26,13 @@ std::mutex g_sessionLock;
 constexpr UINT kShowCaption = WM_APP + 1;
 constexpr UINT kHideCaption = WM_APP + 2;
 
-// The system ends the process once the handler of the console's close returns, and at the latest
-// after 5 s; until then the program writes what was recorded and ends by itself.
-constexpr DWORD kCloseWaitMs = 4500;
+// After the console's close, a logoff or a shutdown the system ends the process as soon as the
+// handler returns, and at the latest after 5 s: the handler waits until what was recorded is
+// written, at most the grace less a second. The verb writes before the session goes, so the
+// session's end is the sign; set it never destroyed, as a handler may still be leaving its wait
+// while the program's exit runs.
+constexpr DWORD kLongestWriteWaitMs = 4000;
+HANDLE g_written = nullptr;
 
 // Records with Pelagon's own recorder: the same low-level mouse and keyboard hooks, deciding
 // the same way and timed by the same clock, on a thread of their own whose message loop serves
@@ -39,7 +43,8 @@ public:
     WindowsRecordSession() {
         m_ready = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
         m_captionDone = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        if (m_ready == nullptr || m_captionDone == nullptr) {
+        if (g_written == nullptr) g_written = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (m_ready == nullptr || m_captionDone == nullptr || g_written == nullptr) {
             Close();
             throw ToolError("cannot make the events a recording is run with");
         }
@@ -58,10 +63,14 @@ public:
             Close();
             throw ToolError(reason);
         }
+        ::ResetEvent(g_written);
         ::SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
     }
 
+    // Set before the handler is removed: Wine calls the handlers under the lock that
+    // SetConsoleCtrlHandler takes, so the removal waits for a handler that is waiting.
     ~WindowsRecordSession() override {
+        ::SetEvent(g_written);
         ::SetConsoleCtrlHandler(&OnConsoleControl, FALSE);
         Close();
     }
@@ -182,15 +191,15 @@ private:
         return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
     }
 
-    // Ctrl+C, Ctrl+Break and the console's closing end the recording as a signal does; the
-    // program then writes what was recorded and ends by itself.
+    // Every event ends the recording as a signal does. After Ctrl+C or Ctrl+Break the program
+    // writes what was recorded and ends by itself; after the others this waits for the write.
     static BOOL WINAPI OnConsoleControl(DWORD kind) {
         {
             std::lock_guard<std::mutex> lock(g_sessionLock);
             if (g_session != nullptr) g_session->End(RecordEnd::Signal);
         }
         if (kind == CTRL_CLOSE_EVENT || kind == CTRL_LOGOFF_EVENT || kind == CTRL_SHUTDOWN_EVENT) {
-            ::Sleep(kCloseWaitMs);
+            ::WaitForSingleObject(g_written, kLongestWriteWaitMs);
         }
         return TRUE;
     }

@@ -9,6 +9,10 @@
 #                                                 (default 60 s)
 #   bench/run_native_bench.sh --long              only the long part: each fuzz target for
 #                                                 FUZZ_RUNS executions (default 10,000,000)
+#   bench/run_native_bench.sh --capture [OPTIONS]  only recording on X11: mevtool record next
+#                                                 to cnee (bench/x11/capture_bench.py, whose
+#                                                 OPTIONS it passes on), into
+#                                                 bench/runs/capture-<UTC date-time>.json
 #
 # FUZZ_ONLY="target ..." runs only those fuzz targets of the list. BUILD_DIR (default
 # build/bench), ROUNDS (file speed, default 9), TEXT_ROUNDS (text forms, default 5) and
@@ -20,6 +24,14 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$repo/build/bench}
+if [ "${1:-}" = "--capture" ]; then
+  shift
+  cmake -S "$repo" -B "$build" --log-level=WARNING -DPELAGON_BENCH=ON \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build "$build" --target mevtool xtest_send -j2 >/dev/null
+  exec python3 "$repo/bench/x11/capture_bench.py" --mevtool "$build/mevtool/mevtool" \
+    --sender "$build/tests/native/xtest_send" "$@"
+fi
 long=no
 if [ "${1:-}" = "--long" ]; then
   long=yes

@@ -5,7 +5,7 @@ PELAGON_PACKAGES=(
   googletest libgtest-dev libgmock-dev
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   wine wine64 xvfb xdotool x11-utils xnee imagemagick
-  libcli11-dev nlohmann-json3-dev libxtst-dev
+  libcli11-dev nlohmann-json3-dev libxtst-dev libxi-dev libxres-dev libxext-dev libxft-dev
   zip
 )
 

@@ -2,25 +2,28 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <optional>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "mevtool/ToolError.h"
 #include "mevtool/x11/CaptionX11.h"
+#include "mevtool/x11/EscapeWatch.h"
+#include "mevtool/x11/LostDisplay.h"
+#include "mevtool/x11/StopSignals.h"
 #include "model/MouseEvent.h"
 
 namespace {
@@ -38,39 +41,24 @@ timespec TimespecFromNs(std::int64_t ns) {
     return value;
 }
 
-// The one session a process has, for the signal handler.
-std::atomic<bool>* g_signalPlaying = nullptr;
-int g_signalWake = -1;
-
-void OnInterrupt(int) {
-    if (g_signalPlaying != nullptr) g_signalPlaying->store(false);
-    if (g_signalWake >= 0) {
-        const char byte = 1;
-        // Nothing to do if the pipe is full: the wait has been woken already.
-        [[maybe_unused]] const ssize_t written = write(g_signalWake, &byte, 1);
-    }
-}
-
-// Set by the error handler while a grab is being checked.
-bool g_grabRefused = false;
-int NoteGrabError(Display*, XErrorEvent* error) {
-    if (error->error_code == BadAccess) g_grabRefused = true;
-    return 0;
-}
-
 std::string DisplayName() {
     const char* name = std::getenv("DISPLAY");
     return name != nullptr ? name : "";
 }
 
-// Injects through the XTest extension on one connection, and takes Esc with a grab on the root
-// window on a second one, watched by a thread of its own: Esc stops the play at once, whatever
-// the playing thread is doing, as Pelagon's keyboard hook does.
+// Injects through the XTest extension on one connection, and watches for Esc on a second one
+// with a thread of its own, which also takes the signals that end a play and notices the first
+// connection's loss at once: a stop comes at once, whatever the playing thread is doing, as
+// Pelagon's keyboard hook makes it. A lost connection ends the play with status 2, the buttons
+// the play holds released through the other connection where it still answers.
 class X11PlaySession : public PlaySession {
 public:
     X11PlaySession() {
         const std::string name = DisplayName();
         if (name.empty()) throw ToolError("no display: DISPLAY is not set");
+        // The release after a lost connection runs on whichever thread noticed the loss and
+        // goes through the other thread's connection.
+        XInitThreads();
         m_display = XOpenDisplay(nullptr);
         if (m_display == nullptr) throw ToolError("cannot open display " + name);
         int event = 0, error = 0, major = 0, minor = 0;
@@ -86,18 +74,20 @@ public:
             Close();
             throw ToolError("cannot open display " + name);
         }
-        GrabEscape(name);
-
-        g_signalPlaying = &m_playing;
-        g_signalWake = m_wake[1];
-        struct sigaction interrupt {};
-        interrupt.sa_handler = &OnInterrupt;
-        sigemptyset(&interrupt.sa_mask);
-        sigaction(SIGINT, &interrupt, &m_previousInterrupt);
-        sigaction(SIGTERM, &interrupt, &m_previousTerminate);
+        try {
+            m_lostDisplay.emplace("mevtool play", [this](Display* lost) { ReleaseAfterLoss(lost); });
+            m_escapeWatch.emplace(m_keys, name, "a play");
+            m_stopSignals.emplace();
+        } catch (...) {
+            m_stopSignals.reset();
+            m_escapeWatch.reset();
+            Close();
+            m_lostDisplay.reset();
+            throw;
+        }
         // Linux lets a sleep run 50 us past its time by default; the wait asks for its end exactly.
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-        m_watcher = std::thread([this] { WatchEscape(); });
+        m_watcher = std::thread([this] { Watch(); });
         m_caption.emplace("Play (Esc to stop)");
     }
 
@@ -106,15 +96,11 @@ public:
         const char byte = 1;
         [[maybe_unused]] const ssize_t written = write(m_quit[1], &byte, 1);
         if (m_watcher.joinable()) m_watcher.join();
-        sigaction(SIGINT, &m_previousInterrupt, nullptr);
-        sigaction(SIGTERM, &m_previousTerminate, nullptr);
-        g_signalPlaying = nullptr;
-        g_signalWake = -1;
-        if (m_keys != nullptr && m_escape != 0) {
-            XUngrabKey(m_keys, m_escape, AnyModifier, DefaultRootWindow(m_keys));
-            XSync(m_keys, False);
-        }
+        m_stopSignals.reset();
+        m_escapeWatch.reset();
+        // A connection lost while closing still ends with its own words.
         Close();
+        m_lostDisplay.reset();
     }
 
     std::uint32_t Now() override {
@@ -152,11 +138,13 @@ public:
     }
 
     void InjectButton(std::int32_t action) override {
+        // A release after a lost connection waits for a press on its way, so none follows it.
+        std::lock_guard<std::recursive_timed_mutex> lock(m_injecting);
         switch (action) {
-        case MouseAction::LeftDown: XTestFakeButtonEvent(m_display, 1, True, CurrentTime); break;
-        case MouseAction::LeftUp: XTestFakeButtonEvent(m_display, 1, False, CurrentTime); break;
-        case MouseAction::RightDown: XTestFakeButtonEvent(m_display, 3, True, CurrentTime); break;
-        case MouseAction::RightUp: XTestFakeButtonEvent(m_display, 3, False, CurrentTime); break;
+        case MouseAction::LeftDown: m_leftHeld = true; XTestFakeButtonEvent(m_display, 1, True, CurrentTime); break;
+        case MouseAction::LeftUp: m_leftHeld = false; XTestFakeButtonEvent(m_display, 1, False, CurrentTime); break;
+        case MouseAction::RightDown: m_rightHeld = true; XTestFakeButtonEvent(m_display, 3, True, CurrentTime); break;
+        case MouseAction::RightUp: m_rightHeld = false; XTestFakeButtonEvent(m_display, 3, False, CurrentTime); break;
         default: return;
         }
         XFlush(m_display);
@@ -169,38 +157,36 @@ public:
     }
 
 private:
-    void GrabEscape(const std::string& name) {
-        m_escape = XKeysymToKeycode(m_keys, XK_Escape);
-        if (m_escape == 0) {
-            Close();
-            throw ToolError("display " + name + " has no Esc key to stop a play with");
-        }
-        // Any modifier: Esc stops the play with Shift, Ctrl or Alt held too, and the grab
-        // keeps every Esc press from the other programs.
-        g_grabRefused = false;
-        XErrorHandler previous = XSetErrorHandler(&NoteGrabError);
-        XGrabKey(m_keys, m_escape, AnyModifier, DefaultRootWindow(m_keys), False, GrabModeAsync, GrabModeAsync);
-        XSync(m_keys, False);
-        XSetErrorHandler(previous);
-        if (g_grabRefused) {
-            m_escape = 0;
-            Close();
-            throw ToolError("another program holds the Esc key of display " + name +
-                            ", so nothing could stop a play");
-        }
-    }
-
-    void WatchEscape() {
-        pollfd watched[2] = {{ConnectionNumber(m_keys), POLLIN, 0}, {m_quit[0], POLLIN, 0}};
+    void Watch() {
+        // The injecting connection is only watched for its end: what it reads is Xlib's business
+        // on the playing thread.
+        pollfd watched[4] = {{ConnectionNumber(m_keys), POLLIN, 0},
+                             {m_quit[0], POLLIN, 0},
+                             {m_stopSignals->Descriptor(), POLLIN, 0},
+                             {ConnectionNumber(m_display), POLLRDHUP, 0}};
         for (;;) {
             while (XPending(m_keys) > 0) {
                 XEvent event;
                 XNextEvent(m_keys, &event);
-                if (event.type == KeyPress && event.xkey.keycode == m_escape) RequestStop();
+                if (m_escapeWatch->IsEscapePress(event)) RequestStop();
             }
-            if (poll(watched, 2, -1) < 0 && errno != EINTR) return;
+            if (poll(watched, 4, -1) < 0 && errno != EINTR) return;
             if ((watched[1].revents & POLLIN) != 0) return;
+            if ((watched[2].revents & POLLIN) != 0 && m_stopSignals->Take() != 0) RequestStop();
+            if ((watched[3].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) LostDisplay::End(m_display);
         }
+    }
+
+    void ReleaseAfterLoss(Display* lost) {
+        std::unique_lock<std::recursive_timed_mutex> lock(m_injecting, std::defer_lock);
+        // Not held for long but by a playing thread that lost its own connection too and waits
+        // in the handler for this end; then no press of its own is on its way.
+        [[maybe_unused]] const bool taken = lock.try_lock_for(std::chrono::seconds(1));
+        Display* through = lost == m_display ? m_keys : m_display;
+        if (through == nullptr) return;
+        if (m_leftHeld) XTestFakeButtonEvent(through, 1, False, CurrentTime);
+        if (m_rightHeld) XTestFakeButtonEvent(through, 3, False, CurrentTime);
+        XSync(through, False);
     }
 
     void Close() {
@@ -220,15 +206,18 @@ private:
 
     Display* m_display = nullptr;
     Display* m_keys = nullptr;
-    KeyCode m_escape = 0;
     int m_timer = -1;
     int m_wake[2] = {-1, -1};
     int m_quit[2] = {-1, -1};
     std::atomic<bool> m_playing{true};
     std::int64_t m_lastReadingMs = 0;
+    std::recursive_timed_mutex m_injecting;
+    std::atomic<bool> m_leftHeld{false};
+    std::atomic<bool> m_rightHeld{false};
+    std::optional<LostDisplay> m_lostDisplay;
+    std::optional<EscapeWatch> m_escapeWatch;
+    std::optional<StopSignals> m_stopSignals;
     std::thread m_watcher;
-    struct sigaction m_previousInterrupt {};
-    struct sigaction m_previousTerminate {};
     std::optional<CaptionX11> m_caption;
 };
 

@@ -7,7 +7,6 @@
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -20,35 +19,16 @@
 
 #include "mevtool/ToolError.h"
 #include "mevtool/x11/CaptionX11.h"
+#include "mevtool/x11/EscapeWatch.h"
+#include "mevtool/x11/StopSignals.h"
 #include "model/MouseEvent.h"
 
 namespace {
-
-// The one session a process has, for the signal handler.
-int g_signalWake = -1;
-std::atomic<bool> g_signalled{false};
-
-void OnEndingSignal(int) {
-    g_signalled.store(true);
-    if (g_signalWake >= 0) {
-        const char byte = 1;
-        // A full pipe has woken the recorder already.
-        [[maybe_unused]] const ssize_t written = write(g_signalWake, &byte, 1);
-    }
-}
-
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Xlib calls exit() once a connection breaks unless the exit handler returns; the connection
 // is then dead and every later call on it returns at once, so the recording can still be kept.
 int IgnoreLostConnection(Display*) { return 0; }
 void NoteLostConnection(Display*, void* lost) { static_cast<std::atomic<bool>*>(lost)->store(true); }
-
-bool g_grabRefused = false;
-int NoteGrabError(Display*, XErrorEvent* error) {
-    if (error->error_code == BadAccess) g_grabRefused = true;
-    return 0;
-}
 
 std::int64_t MonotonicMs() {
     timespec now{};
@@ -64,8 +44,9 @@ std::string DisplayName() {
 // Records through the RECORD extension: the server hands over every core device event as it
 // processes it, with its root position and time, whichever window or grab receives it, and
 // the event itself goes on unchanged. The context is made on one connection and its data
-// read on a second, as the extension requires. Esc is swallowed by a passive grab and
-// noticed in the recorded stream itself, which another client's keyboard grab does not hide.
+// read on a second, as the extension requires. Esc is held from the other programs by the
+// EscapeWatch on the first connection; the recorded stream itself tells where it came among
+// the pointer's events, so nothing after it is kept.
 class X11RecordSession : public RecordSession {
 public:
     X11RecordSession() {
@@ -83,36 +64,36 @@ public:
             Close();
             throw ToolError("cannot open display " + m_name);
         }
-        m_escape = XKeysymToKeycode(m_control, XK_Escape);
-        if (m_escape == 0) {
+        try {
+            m_escapeWatch = std::make_unique<EscapeWatch>(m_control, m_name, "a recording");
+            m_stopSignals = std::make_unique<StopSignals>();
+        } catch (...) {
+            m_stopSignals.reset();
+            m_escapeWatch.reset();
             Close();
-            throw ToolError("display " + m_name + " has no Esc key to stop a recording with");
+            throw;
         }
-        GrabEscape();
+        m_escape = XKeysymToKeycode(m_control, XK_Escape);
         if (!CreateContext()) {
+            m_stopSignals.reset();
+            m_escapeWatch.reset();
             Close();
             throw ToolError("display " + m_name + " refused a recording context");
         }
         m_previousIoHandler = XSetIOErrorHandler(&IgnoreLostConnection);
         XSetIOErrorExitHandler(m_control, &NoteLostConnection, &m_lost);
         XSetIOErrorExitHandler(m_data, &NoteLostConnection, &m_lost);
-
-        g_signalled = false;
-        g_signalWake = m_wake[1];
-        struct sigaction ending {};
-        ending.sa_handler = &OnEndingSignal;
-        sigemptyset(&ending.sa_mask);
-        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &ending, &m_previous[i]);
     }
 
     ~X11RecordSession() override {
         m_caption.reset();
-        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &m_previous[i], nullptr);
-        g_signalWake = -1;
-        if (!m_lost) {
+        m_stopSignals.reset();
+        if (m_lost) {
+            // It would give Esc back through the broken connection.
+            [[maybe_unused]] EscapeWatch* abandoned = m_escapeWatch.release();
+        } else {
             if (m_context != 0) XRecordFreeContext(m_control, m_context);
-            UngrabEscape();
-            XSync(m_control, False);
+            m_escapeWatch.reset();
         }
         Close();
         XSetIOErrorHandler(m_previousIoHandler);
@@ -128,23 +109,24 @@ public:
         XFlush(m_data);
         m_startMs = MonotonicMs();
 
-        pollfd watched[3] = {{ConnectionNumber(m_data), POLLIN, 0},
+        pollfd watched[4] = {{ConnectionNumber(m_data), POLLIN, 0},
                              {ConnectionNumber(m_control), POLLIN, 0},
-                             {m_wake[0], POLLIN, 0}};
+                             {m_wake[0], POLLIN, 0},
+                             {m_stopSignals->Descriptor(), POLLIN, 0}};
         bool disabling = false;
         while (!m_ended && !m_lost) {
             XRecordProcessReplies(m_data);
             DropControlEvents();
             if (m_ended || m_lost) break;
-            if (!disabling && (m_stopSeen || g_signalled.load() || m_stopAsked.load())) {
-                if (m_end == std::nullopt) m_end = g_signalled.load() ? RecordEnd::Signal : RecordEnd::Escape;
+            if (!disabling && (m_stopSeen || m_escapeNoticed || m_signalled || m_stopAsked.load())) {
+                m_end = m_signalled ? RecordEnd::Signal : RecordEnd::Escape;
                 // What the server has recorded until now still arrives, then the end of the data.
                 XRecordDisableContext(m_control, m_context);
                 XFlush(m_control);
                 disabling = true;
                 continue;
             }
-            if (poll(watched, 3, -1) < 0 && errno != EINTR) {
+            if (poll(watched, 4, -1) < 0 && errno != EINTR) {
                 m_trouble = "cannot wait for the display's events";
                 return RecordEnd::Trouble;
             }
@@ -153,6 +135,7 @@ public:
                 while (read(m_wake[0], bytes, sizeof bytes) > 0) {
                 }
             }
+            if ((watched[3].revents & POLLIN) != 0 && m_stopSignals->Take() != 0) m_signalled = true;
             for (int i = 0; i < 2; ++i) {
                 if ((watched[i].revents & (POLLHUP | POLLERR)) != 0) m_lost = true;
             }
@@ -236,39 +219,14 @@ private:
         return m_context != 0;
     }
 
+    // The grabbed Esc presses and the raw ones, which come here also under another client's
+    // keyboard grab.
     void DropControlEvents() {
         while (!m_lost && XPending(m_control) > 0) {
             XEvent event;
             XNextEvent(m_control, &event);
+            if (m_escapeWatch->IsEscapePress(event)) m_escapeNoticed = true;
         }
-    }
-
-    // Every combination of modifiers is grabbed on its own: a grab of all of them at once fails
-    // when any other client holds Esc with one of them (a desktop's Ctrl+Esc).
-    void GrabEscape() {
-        const Window root = DefaultRootWindow(m_control);
-        XErrorHandler previous = XSetErrorHandler(&NoteGrabError);
-        g_grabRefused = false;
-        XGrabKey(m_control, m_escape, 0, root, False, GrabModeAsync, GrabModeAsync);
-        XSync(m_control, False);
-        const bool plainRefused = g_grabRefused;
-        for (unsigned modifiers = 1; modifiers < 256 && !plainRefused; ++modifiers) {
-            XGrabKey(m_control, m_escape, modifiers, root, False, GrabModeAsync, GrabModeAsync);
-        }
-        XSync(m_control, False);
-        XSetErrorHandler(previous);
-        if (plainRefused) {
-            Close();
-            throw ToolError("another program holds the Esc key of display " + m_name +
-                            ", so Esc would reach it while recording");
-        }
-        m_grabbed = true;
-    }
-
-    void UngrabEscape() {
-        if (!m_grabbed) return;
-        XUngrabKey(m_control, m_escape, AnyModifier, DefaultRootWindow(m_control));
-        m_grabbed = false;
     }
 
     void Close() {
@@ -290,11 +248,12 @@ private:
     Display* m_data = nullptr;
     XRecordContext m_context = 0;
     KeyCode m_escape = 0;
-    bool m_grabbed = false;
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_lost{false};
     std::atomic<bool> m_stopAsked{false};
     bool m_stopSeen = false;
+    bool m_escapeNoticed = false;
+    bool m_signalled = false;
     bool m_ended = false;
     std::optional<RecordEnd> m_end;
     bool m_started = false;
@@ -304,7 +263,8 @@ private:
     std::string m_trouble;
     const std::function<void(const MouseEvent&)>* m_sink = nullptr;
     XIOErrorHandler m_previousIoHandler = nullptr;
-    struct sigaction m_previous[std::size(kEndingSignals)] {};
+    std::unique_ptr<EscapeWatch> m_escapeWatch;
+    std::unique_ptr<StopSignals> m_stopSignals;
     std::optional<CaptionX11> m_caption;
 };
 

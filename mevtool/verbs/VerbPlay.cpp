@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -136,15 +137,21 @@ private:
 // Waits `seconds` before the first event, saying how many are left; false when the play was
 // stopped meanwhile.
 bool CountDown(PlaySession& session, std::int64_t seconds, std::ostream* shown) {
+    // Cleared as wide as the widest line shown.
+    std::size_t widest = 0;
     for (std::int64_t left = seconds; left > 0 && session.Playing(); --left) {
-        if (shown != nullptr) *shown << "\rstarting in " << left << " s (Esc stops) " << std::flush;
+        if (shown != nullptr) {
+            const std::string line = "starting in " + std::to_string(left) + " s (Esc stops) ";
+            widest = std::max(widest, line.size());
+            *shown << '\r' << line << std::flush;
+        }
         // A wait may end early; each second is whole before the next is shown.
         const std::uint32_t start = session.Now();
         for (std::uint32_t elapsed = 0; elapsed < 1000 && session.Playing(); elapsed = session.Now() - start) {
             session.Wait(1000 - elapsed);
         }
     }
-    if (shown != nullptr) *shown << '\r' << std::string(30, ' ') << '\r' << std::flush;
+    if (shown != nullptr) *shown << '\r' << std::string(widest, ' ') << '\r' << std::flush;
     return session.Playing();
 }
 

@@ -183,6 +183,7 @@ void CaptionX11::Serve() {
         if (m_lost) return;
         if (poll(watched, 2, -1) < 0 && errno != EINTR) return;
         if ((watched[1].revents & POLLIN) != 0) return;
-        if ((watched[0].revents & (POLLHUP | POLLERR)) != 0) return;
+        // A connection that hung up is read once more, so Xlib's handler for a lost display
+        // ends the activity as the loss of any of its connections does.
     }
 }

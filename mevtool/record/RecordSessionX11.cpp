@@ -114,6 +114,7 @@ public:
                              {m_wake[0], POLLIN, 0},
                              {m_stopSignals->Descriptor(), POLLIN, 0}};
         bool disabling = false;
+        bool hungUpBefore = false;
         while (!m_ended && !m_lost) {
             XRecordProcessReplies(m_data);
             DropControlEvents();
@@ -136,9 +137,12 @@ public:
                 }
             }
             if ((watched[3].revents & POLLIN) != 0 && m_stopSignals->Take() != 0) m_signalled = true;
-            for (int i = 0; i < 2; ++i) {
-                if ((watched[i].revents & (POLLHUP | POLLERR)) != 0) m_lost = true;
-            }
+            // A connection that hung up is read to its end first, so the events the server sent
+            // before it went are kept; Xlib then finds it broken. Should it not, a second hang-up
+            // in a row ends the recording rather than the loop spinning.
+            const bool hungUp = ((watched[0].revents | watched[1].revents) & (POLLHUP | POLLERR)) != 0;
+            if (hungUp && hungUpBefore) m_lost = true;
+            hungUpBefore = hungUp;
         }
         if (m_lost) {
             m_trouble = "the connection to display " + m_name + " was lost";

@@ -31,6 +31,13 @@ add_library(pelagon_play_windows STATIC
 )
 target_link_libraries(pelagon_play_windows PUBLIC pelagon_core pelagon_framework winmm)
 
+# What a recording needs of the system, which Pelagon and `mevtool.exe record` share: the clock,
+# and the events and the stop key the low-level hooks' calls give.
+add_library(pelagon_record_windows STATIC
+  recorder/RecordedInput.cpp
+)
+target_link_libraries(pelagon_record_windows PUBLIC pelagon_core)
+
 # Everything of the program except its entry point, so Windows-side tests can link it.
 add_library(pelagon_app STATIC
   ui/PelagonDlg.cpp
@@ -38,7 +45,7 @@ add_library(pelagon_app STATIC
   player/PlaybackCommands.cpp
   model/ScriptFiles.cpp
 )
-target_link_libraries(pelagon_app PUBLIC pelagon_core pelagon_framework pelagon_play_windows)
+target_link_libraries(pelagon_app PUBLIC pelagon_core pelagon_framework pelagon_play_windows pelagon_record_windows)
 
 # A diagnostic build, never the product, times the recording's mouse hook and each stop's steps
 # in process. The program meets diagnostics/ only through diagnostics/Diagnostics.h, which is

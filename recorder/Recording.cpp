@@ -1,18 +1,10 @@
 #include "recorder/Recording.h"
 
-#include <chrono>
-
 #include "diagnostics/Diagnostics.h"
 #include "framework/MessageBox.h"
-#include "recorder/EventTime.h"
 #include "recorder/HookDecisions.h"
+#include "recorder/RecordedInput.h"
 #include "ui/PelagonDlg.h"
-
-std::int64_t RecordingClockNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 HHOOK InstallSystemHook(int idHook, HOOKPROC procedure) {
     return ::SetWindowsHookExW(idHook, procedure, nullptr, 0);
@@ -82,8 +74,7 @@ LRESULT CALLBACK RecordMouseProc(int nCode, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK RecordKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
-    const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
-    if (key != nullptr && IsStopKeyPress(nCode, wParam, key->vkCode)) {
+    if (IsStopKeyCall(nCode, wParam, lParam)) {
         diagnostics::EscSeen();
         if (g_pMainDlg->m_recording) g_pMainDlg->PostMessage(WM_STOP_RECORDING, 0, 0);
         return 1;
@@ -94,6 +85,5 @@ LRESULT CALLBACK RecordKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
 void AddEvent(POINT pt, std::int32_t action) {
     CPelagonDlg* dlg = g_pMainDlg;
     if (!dlg->m_recording) return;
-    const std::int32_t time = EventTimeMs(RecordingClockNs(), dlg->m_recordStart);
-    dlg->m_current.push_back(MouseEvent{time, pt.x, pt.y, action});
+    dlg->m_current.push_back(RecordedEvent(pt, action, dlg->m_recordStart));
 }

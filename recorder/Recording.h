@@ -9,6 +9,3 @@
 LRESULT CALLBACK RecordMouseProc(int nCode, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK RecordKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam);
 void AddEvent(POINT pt, std::int32_t action);
-
-// The monotonic clock the recording is timed with, in nanoseconds.
-std::int64_t RecordingClockNs();

@@ -12,6 +12,7 @@
 
 #include "mevtool/MevTool.h"
 #include "mevtool/play/PlaySession.h"
+#include "mevtool/record/RecordSession.h"
 #include "mevtool/system/WindowsText.h"
 
 namespace {
@@ -156,6 +157,7 @@ int wmain(int argc, wchar_t** argv) {
     streams.outFailure = [&outBuffer] { return outBuffer.Failure(); };
     streams.errIsTerminal = errBuffer.IsConsole();
     streams.openPlaySession = OpenPlaySession;
+    streams.openRecordSession = OpenRecordSession;
     const int status = RunMevTool(arguments, streams);
     err.flush();
     return status;

@@ -4,8 +4,8 @@ archive is named by the project's version and holds one folder with exactly the 
 programs, the README and a SHA-256 list that matches them, and the programs carry the same version
 in their version block. scripts/release.sh, run again in a build folder of its own, builds the same
 archive byte for byte, and none of the diagnostics are in it. Unpacked into a Wine prefix of its own
-that nothing has used before, mevtool.exe answers a real command and plays a script, and Pelagon.exe
-shows its main dialog and quits."""
+that nothing has used before, mevtool.exe answers a real command, plays a script and records moves
+over Pelagon's dialog, and Pelagon.exe shows its main dialog and quits."""
 
 import hashlib
 import os
@@ -19,6 +19,7 @@ import zipfile
 import harness
 import session as wine_session
 from harness import E2ETestCase, HarnessError
+from test_mevtool_record_e2e import visible_captions, without_echoes
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PACKAGE_COMMAND = os.path.join(REPO, "scripts", "package_release.sh")
@@ -51,6 +52,8 @@ script 1
   longest pause  210 ms, before event 4
 """ + SMALL_SCRIPT_PATH + """: no findings
 """
+
+RECORDED_PATH = r"C:\My scripts\recorded.mev"
 
 MAIN_DIALOG_TEXTS = ["Record new Mouse script", "Selected Script", "Random Script", "Save", "Load", "Quit"]
 
@@ -308,6 +311,28 @@ class ReleaseEndToEnd(E2ETestCase):
                                                         "^Pelagon$"], 10)
             self.assertEqual(code, 0, "no visible X window named Pelagon on %s" % harness.session().display)
             harness.screenshot(self.path("fresh-prefix.png"))
+
+            # mevtool.exe records there: Wine's hooks see X input over a window of its own. Its caption
+            # runs unmanaged, as in the session: with no window manager on this display, Wine gives a
+            # managed caption the foreground, hidden as it is at first, and the keys then reach nothing.
+            code, _, err = harness.session().run_wine(
+                "reg", ["add", r"HKCU\Software\Wine\AppDefaults\mevtool.exe\X11 Driver", "/v", "Managed", "/d", "N",
+                        "/f"], timeout=120)
+            self.assertEqual(code, 0, "cannot leave mevtool.exe unmanaged: %s" % err)
+            left, top, right, bottom = dialog["rect"]
+            rest, points = (left + 5, top + 5), [(left + 20, bottom - 10), (right - 20, bottom - 10)]
+            harness.move_to(*rest)
+            recorder = harness.start_program(install + "mevtool.exe", ["record", RECORDED_PATH], name="mevtool-record",
+                                             output_dir=self.artifacts)
+            harness.wait_until(lambda: visible_captions(recorder.pid), 60, "the caption of mevtool.exe record")
+            for point in points:
+                harness.move_to(*point)
+            harness.key("Escape")
+            self.assertEqual((recorder.wait(60), recorder.stdout(), recorder.stderr()), (0, "", ""),
+                             "mevtool.exe record failed")
+            recorded = harness.read_mev(prefix.drive_c("My scripts", "recorded.mev"))
+            self.assertEqual([[(e[3], e[1], e[2]) for e in without_echoes(script, rest)] for script in recorded],
+                             [[(0, x, y) for x, y in points]], "mevtool.exe recorded other events")
             harness.click_control(dialog, text="Quit")
             self.assertEqual(program.wait(30), 0)
             self.assertIsNotNone(harness.probe("wait-gone", harness.MAIN_TITLE, 30000, timeout=120,

@@ -1,0 +1,243 @@
+#include "mevtool/record/RecordSession.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mevtool/ToolError.h"
+#include "osd/OsdWindow.h"
+#include "recorder/RecordedInput.h"
+
+namespace {
+
+class WindowsRecordSession;
+// The hook procedures and the console's control handler have no object of their own. The
+// handler runs on a thread of the system's and may outlast the session, hence the lock.
+WindowsRecordSession* g_session = nullptr;
+std::mutex g_sessionLock;
+
+// Messages to the hook thread, which owns the caption.
+constexpr UINT kShowCaption = WM_APP + 1;
+constexpr UINT kHideCaption = WM_APP + 2;
+
+// After the console's close, a logoff or a shutdown the system ends the process as soon as the
+// handler returns, and at the latest after 5 s: the handler waits until what was recorded is
+// written, at most the grace less a second. The verb writes before the session goes, so the
+// session's end is the sign; set it never destroyed, as a handler may still be leaving its wait
+// while the program's exit runs.
+constexpr DWORD kLongestWriteWaitMs = 4000;
+HANDLE g_written = nullptr;
+
+// Records with Pelagon's own recorder: the same low-level mouse and keyboard hooks, deciding
+// the same way and timed by the same clock, on a thread of their own whose message loop serves
+// them and the caption Pelagon shows while it records. The hooks only take each event and go
+// on: the events reach the recording thread through a queue.
+class WindowsRecordSession : public RecordSession {
+public:
+    WindowsRecordSession() {
+        m_ready = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        m_captionDone = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        if (g_written == nullptr) g_written = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (m_ready == nullptr || m_captionDone == nullptr || g_written == nullptr) {
+            Close();
+            throw ToolError("cannot make the events a recording is run with");
+        }
+        {
+            std::lock_guard<std::mutex> lock(g_sessionLock);
+            g_session = this;
+        }
+        m_thread = ::CreateThread(nullptr, 0, &HookThread, this, 0, &m_threadId);
+        if (m_thread == nullptr) {
+            Close();
+            throw ToolError("cannot start the thread that holds the hooks, so nothing can be recorded");
+        }
+        ::WaitForSingleObject(m_ready, INFINITE);
+        if (m_hookFailure != nullptr) {
+            const std::string reason = m_hookFailure;
+            Close();
+            throw ToolError(reason);
+        }
+        ::ResetEvent(g_written);
+        ::SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
+    }
+
+    // Set before the handler is removed: Wine calls the handlers under the lock that
+    // SetConsoleCtrlHandler takes, so the removal waits for a handler that is waiting.
+    ~WindowsRecordSession() override {
+        ::SetEvent(g_written);
+        ::SetConsoleCtrlHandler(&OnConsoleControl, FALSE);
+        Close();
+    }
+
+    RecordEnd Record(const std::function<void(const MouseEvent&)>& sink) override {
+        {
+            // An Esc or a signal before the start leaves nothing to record.
+            std::lock_guard<std::mutex> lock(m_queueLock);
+            m_startNs.store(RecordingClockNs());
+            if (!m_end) m_recording.store(true);
+        }
+        CaptionStep(kShowCaption);
+        struct CaptionHider {
+            WindowsRecordSession& session;
+            ~CaptionHider() { session.CaptionStep(kHideCaption); }
+        } hider{*this};
+
+        std::vector<MouseEvent> taken;
+        for (;;) {
+            std::optional<RecordEnd> end;
+            {
+                std::unique_lock<std::mutex> lock(m_queueLock);
+                m_queueChanged.wait(lock, [this] { return !m_queue.empty() || m_end.has_value(); });
+                taken.swap(m_queue);
+                end = m_end;
+            }
+            for (const MouseEvent& event : taken) sink(event);
+            taken.clear();
+            // What the hooks took before the end is all in `taken` by now.
+            if (end) return *end;
+        }
+    }
+
+    std::string TroubleReason() const override { return m_troubleReason; }
+
+    void RequestStop() override { End(RecordEnd::Escape); }
+
+private:
+    // The first end counts; from it on the hooks take nothing more.
+    void End(RecordEnd end, const char* troubleReason = nullptr) {
+        {
+            std::lock_guard<std::mutex> lock(m_queueLock);
+            if (m_end) return;
+            m_recording.store(false);
+            if (troubleReason != nullptr) m_troubleReason = troubleReason;
+            m_end = end;
+        }
+        m_queueChanged.notify_one();
+    }
+
+    void Take(const MouseEvent& event) {
+        {
+            std::lock_guard<std::mutex> lock(m_queueLock);
+            // Read under the lock, so no event is queued after the end was seen.
+            if (!m_recording.load()) return;
+            m_queue.push_back(event);
+        }
+        m_queueChanged.notify_one();
+    }
+
+    // Has the hook thread show or hide the caption, and waits (bounded) until it has.
+    void CaptionStep(UINT step) {
+        if (::PostThreadMessageW(m_threadId, step, 0, 0)) ::WaitForSingleObject(m_captionDone, 2000);
+    }
+
+    static DWORD WINAPI HookThread(LPVOID parameter) {
+        auto* self = static_cast<WindowsRecordSession*>(parameter);
+        MSG message;
+        // Makes this thread's message queue, so the posts that show the caption are not lost.
+        ::PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+        // Without a caption the recording still works, as in Pelagon.
+        COsdWindow caption;
+        const bool captioned = caption.CreateOverlay() != FALSE;
+        caption.m_durationMs = 0;
+        self->m_mouseHook = ::SetWindowsHookExW(WH_MOUSE_LL, &OnMouse, nullptr, 0);
+        if (self->m_mouseHook == nullptr) {
+            self->m_hookFailure = "cannot set the low-level mouse hook, so nothing can be recorded";
+        } else {
+            self->m_keyboardHook = ::SetWindowsHookExW(WH_KEYBOARD_LL, &OnKey, nullptr, 0);
+            if (self->m_keyboardHook == nullptr) {
+                self->m_hookFailure = "cannot set the keyboard hook that takes Esc, so nothing could stop a recording";
+            }
+        }
+        ::SetEvent(self->m_ready);
+        if (self->m_hookFailure == nullptr) {
+            // Low-level hooks are called through the loop of the thread that set them.
+            BOOL got = FALSE;
+            while ((got = ::GetMessageW(&message, nullptr, 0, 0)) > 0) {
+                if (message.hwnd == nullptr && (message.message == kShowCaption || message.message == kHideCaption)) {
+                    if (captioned && message.message == kShowCaption) caption.ShowText(L"REC (Esc to stop)");
+                    if (captioned && message.message == kHideCaption) caption.ShowWindow(SW_HIDE);
+                    ::SetEvent(self->m_captionDone);
+                    continue;
+                }
+                ::TranslateMessage(&message);
+                ::DispatchMessageW(&message);
+            }
+            if (got < 0) self->End(RecordEnd::Trouble, "the loop that serves the hooks failed");
+        }
+        if (self->m_keyboardHook != nullptr) ::UnhookWindowsHookEx(self->m_keyboardHook);
+        if (self->m_mouseHook != nullptr) ::UnhookWindowsHookEx(self->m_mouseHook);
+        return 0;
+    }
+
+    static LRESULT CALLBACK OnMouse(int nCode, WPARAM wParam, LPARAM lParam) {
+        WindowsRecordSession* self = g_session;
+        if (self->m_recording.load()) {
+            if (const auto event = MouseHookEvent(nCode, wParam, lParam, self->m_startNs.load())) self->Take(*event);
+        }
+        return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
+    }
+
+    static LRESULT CALLBACK OnKey(int nCode, WPARAM wParam, LPARAM lParam) {
+        if (IsStopKeyCall(nCode, wParam, lParam)) {
+            g_session->End(RecordEnd::Escape);
+            return 1;
+        }
+        return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
+    }
+
+    // Every event ends the recording as a signal does. After Ctrl+C or Ctrl+Break the program
+    // writes what was recorded and ends by itself; after the others this waits for the write.
+    static BOOL WINAPI OnConsoleControl(DWORD kind) {
+        {
+            std::lock_guard<std::mutex> lock(g_sessionLock);
+            if (g_session != nullptr) g_session->End(RecordEnd::Signal);
+        }
+        if (kind == CTRL_CLOSE_EVENT || kind == CTRL_LOGOFF_EVENT || kind == CTRL_SHUTDOWN_EVENT) {
+            ::WaitForSingleObject(g_written, kLongestWriteWaitMs);
+        }
+        return TRUE;
+    }
+
+    void Close() {
+        if (m_thread != nullptr) {
+            ::PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
+            ::WaitForSingleObject(m_thread, INFINITE);
+            ::CloseHandle(m_thread);
+            m_thread = nullptr;
+        }
+        {
+            std::lock_guard<std::mutex> lock(g_sessionLock);
+            g_session = nullptr;
+        }
+        if (m_ready != nullptr) ::CloseHandle(m_ready);
+        if (m_captionDone != nullptr) ::CloseHandle(m_captionDone);
+        m_ready = nullptr;
+        m_captionDone = nullptr;
+    }
+
+    HANDLE m_ready = nullptr;
+    HANDLE m_captionDone = nullptr;
+    HANDLE m_thread = nullptr;
+    DWORD m_threadId = 0;
+    HHOOK m_mouseHook = nullptr;
+    HHOOK m_keyboardHook = nullptr;
+    const char* m_hookFailure = nullptr;
+
+    std::atomic<bool> m_recording{false};
+    std::atomic<std::int64_t> m_startNs{0};
+    std::mutex m_queueLock;
+    std::condition_variable m_queueChanged;
+    std::vector<MouseEvent> m_queue;
+    std::optional<RecordEnd> m_end;
+    std::string m_troubleReason;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordSession> OpenRecordSession() { return std::make_unique<WindowsRecordSession>(); }

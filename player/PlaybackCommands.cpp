@@ -28,21 +28,26 @@ void CPelagonDlg::OnLoopSelected() {
         AfxMessageBox(L"No events to play!", MB_OK);
         return;
     }
-    if (g_playing) return;
+    // A repeat of a script that takes no time would flood the desktop with its clicks; it is
+    // refused as the other refusals here are, without a message.
+    if (g_playing || TakesNoTime(m_current)) return;
     BeginPlayback(PlaySelectedLoopProc);
 }
 
-void CPelagonDlg::OnPlayRandom() { BeginRandomPlayback(PlayRandomOnceProc); }
+void CPelagonDlg::OnPlayRandom() { BeginRandomPlayback(PlayRandomOnceProc, false); }
 
-void CPelagonDlg::OnLoopRandom() { BeginRandomPlayback(PlayRandomLoopProc); }
+void CPelagonDlg::OnLoopRandom() { BeginRandomPlayback(PlayRandomLoopProc, true); }
 
-void CPelagonDlg::BeginRandomPlayback(AFX_THREADPROC procedure) {
+void CPelagonDlg::BeginRandomPlayback(AFX_THREADPROC procedure, bool repeats) {
     if (m_workerRunning) return;
     StopRecording();
     g_pMainDlg = this;
     if (g_playing) return;
     m_scriptCount = static_cast<std::int32_t>(m_scripts.size());
     if (m_scriptCount == 0) return;
+    // Any draw may pick a script that takes no time, so a repeat over a list holding one is
+    // refused silently as well.
+    if (repeats && FirstTakingNoTime(m_scripts)) return;
     BeginPlayback(procedure);
 }
 

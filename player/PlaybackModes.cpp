@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "model/Pauses.h"
 #include "player/HeldButtons.h"
 
 // Every mode plays through HeldButtons and releases what is still down once it ends, for
@@ -44,4 +45,18 @@ void PlayRandomLoop(const ScriptList& scripts, std::int32_t scriptCount,
         ReplayEvents(chosen, lastTick, play);
     }
     play.ReleaseAll();
+}
+
+bool TakesNoTime(const MouseScript& script) {
+    for (std::size_t i = 1; i < script.size(); ++i) {
+        if (PauseBetween(script[i - 1].time, script[i].time) != 0) return false;
+    }
+    return true;
+}
+
+std::optional<std::size_t> FirstTakingNoTime(const ScriptList& scripts) {
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        if (TakesNoTime(scripts[i])) return i;
+    }
+    return std::nullopt;
 }

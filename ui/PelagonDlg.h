@@ -82,8 +82,9 @@ public:
     // Hides the dialog, shows the caption, hooks Esc and starts the worker; winds all of
     // it back when the hook or the worker cannot be had.
     void BeginPlayback(AFX_THREADPROC procedure);
-    // Both random commands: the same checks, then `procedure` over the whole list.
-    void BeginRandomPlayback(AFX_THREADPROC procedure);
+    // Both random commands: the same checks, then `procedure` over the whole list; one that
+    // `repeats` also refuses a list holding a script that takes no time.
+    void BeginRandomPlayback(AFX_THREADPROC procedure, bool repeats);
     // Stops a running playback and waits until its worker has ended.
     void EndPlaybackForQuit();
     // Everything the end of a playback undoes; the dialog comes back unless Quit ends it.

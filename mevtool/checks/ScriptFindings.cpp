@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "model/Pauses.h"
+#include "player/PlaybackModes.h"
 #include "player/ReplayEvents.h"
 
 namespace {
@@ -60,7 +61,17 @@ void FindScriptProblems(const MouseScript& script, std::size_t number, std::vect
                                     " press never released; the button stays held when the script ends"});
         }
     }
-    // In the order of the events, a press that stays held among the rest.
+    if (TakesNoTime(script)) {
+        const std::string why = script.empty()       ? "it holds no events"
+                                : script.size() == 1 ? "it holds one event"
+                                                     : "its " + std::to_string(script.size()) +
+                                                           " events are all at time " + std::to_string(script[0].time);
+        findings.push_back({number, 0,
+                            "takes no time (" + why + "), so a loop or repeat of it, alone or drawn at random, "
+                            "is refused"});
+    }
+    // In the order of the events, a press that stays held among the rest; what is about the
+    // whole script first.
     std::stable_sort(findings.begin() + static_cast<std::ptrdiff_t>(first), findings.end(),
                      [](const Finding& a, const Finding& b) { return a.event < b.event; });
 }

@@ -22,7 +22,8 @@ struct Finding {
 //   waits until Esc; a step across the 32-bit wrap is a short pause, not a finding),
 // - an action value that only moves (not 0, 2, 4, 8 or 16),
 // - a press not released before the script ends (the button stays held),
-// - a release with no press before it.
+// - a release with no press before it,
+// - a script that takes no time (TakesNoTime), which is refused in a loop or a repeat.
 void FindScriptProblems(const MouseScript& script, std::size_t number, std::vector<Finding>& findings);
 
 // The findings of every complete script, then the data's early end if it has one.

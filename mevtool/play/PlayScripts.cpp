@@ -24,6 +24,15 @@ private:
 };
 }  // namespace
 
+std::optional<std::size_t> ScriptRepeatedWithoutPause(const ScriptList& scripts, const PlayPlan& plan) {
+    if (plan.passes == 1) return std::nullopt;
+    if (plan.script) {
+        if (TakesNoTime(scripts[*plan.script])) return plan.script;
+        return std::nullopt;
+    }
+    return FirstTakingNoTime(scripts);
+}
+
 bool PlayScripts(const ScriptList& scripts, const PlayPlan& plan, const IndexChooser& chooseIndex,
                  ReplayEnvironment& env, PlayProgress& progress) {
     CountingEnvironment counted(env, progress);

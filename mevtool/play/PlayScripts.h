@@ -25,6 +25,12 @@ struct PlayProgress {
     std::atomic<std::size_t> released{0};   // events of this pass released so far
 };
 
+// The script that would make `plan` replay without a pause, if one does: a plan of more than
+// one pass whose script takes no time (TakesNoTime), or, when each pass draws its script, the
+// first script of the list that takes no time, since any draw may pick it. A single pass is
+// never refused.
+std::optional<std::size_t> ScriptRepeatedWithoutPause(const ScriptList& scripts, const PlayPlan& plan);
+
 // Plays `plan` over `scripts` through the player's loop, then releases every button it left
 // down. True when every pass played to its end, false when a stop came first.
 bool PlayScripts(const ScriptList& scripts, const PlayPlan& plan, const IndexChooser& chooseIndex,

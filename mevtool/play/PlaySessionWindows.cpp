@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "mevtool/ToolError.h"
+#include "mevtool/play/ConsoleStop.h"
 #include "osd/OsdWindow.h"
 #include "player/PlaybackTiming.h"
 #include "recorder/HookDecisions.h"
@@ -15,6 +16,13 @@ namespace {
 class WindowsPlaySession;
 // The hook procedure and the console's control handler have no object of their own.
 WindowsPlaySession* g_session = nullptr;
+
+// Never destroyed: a handler may still be leaving its wait while the program's exit runs the
+// destructors, before the system ends the handler's thread.
+ConsoleStop& TheConsoleStop() {
+    static ConsoleStop* const stop = new ConsoleStop;
+    return *stop;
+}
 
 // Plays with Pelagon's own environment (the performance counter, the timer armed for each
 // event with the stop beside it, a per-monitor DPI context) and takes Esc with the same
@@ -36,13 +44,20 @@ public:
             Close();
             throw ToolError("cannot set the keyboard hook that takes Esc, so nothing could stop a play");
         }
+        TheConsoleStop().Attach([this] { RequestStop(); });
         ::SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
         // On this thread, which is the one that plays.
         m_env.emplace(m_playing, m_stop);
     }
 
+    // The play has released its buttons before the session goes; once the hook is gone too, a
+    // handler waiting for the release may let the system end the process. The release is
+    // signalled before the handler is removed: Wine calls the handlers under the lock that
+    // SetConsoleCtrlHandler takes, so the removal waits for a handler that is waiting.
     ~WindowsPlaySession() override {
         m_env.reset();
+        EndKeyThread();
+        TheConsoleStop().Released();
         ::SetConsoleCtrlHandler(&OnConsoleControl, FALSE);
         Close();
     }
@@ -90,20 +105,25 @@ private:
         return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
     }
 
-    // Ctrl+C, Ctrl+Break and the console's closing stop the play; the program then releases
-    // what it holds and ends by itself.
-    static BOOL WINAPI OnConsoleControl(DWORD) {
-        g_session->RequestStop();
+    // Every event stops the play. After Ctrl+C or Ctrl+Break the program releases what it holds
+    // and ends by itself; after a close, a logoff or a shutdown the system ends the process as
+    // soon as this returns, so it returns once the play has released what it holds, or when the
+    // system's grace is nearly over (ConsoleStop).
+    static BOOL WINAPI OnConsoleControl(DWORD controlType) {
+        TheConsoleStop().Answer(controlType);
         return TRUE;
     }
 
+    void EndKeyThread() {
+        if (m_thread == nullptr) return;
+        ::PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
+        ::WaitForSingleObject(m_thread, INFINITE);
+        ::CloseHandle(m_thread);
+        m_thread = nullptr;
+    }
+
     void Close() {
-        if (m_thread != nullptr) {
-            ::PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
-            ::WaitForSingleObject(m_thread, INFINITE);
-            ::CloseHandle(m_thread);
-            m_thread = nullptr;
-        }
+        EndKeyThread();
         g_session = nullptr;
         if (m_ready != nullptr) ::CloseHandle(m_ready);
         if (m_stop != nullptr) ::CloseHandle(m_stop);

@@ -26,8 +26,10 @@ MouseScript RetimeScript(const MouseScript& input, const RetimeOptions& options,
                          std::size_t scriptNumber) {
     if (input.size() < 2) return input;
 
-    // Endless pauses stay marked as such through the speed step: they have no length.
-    std::vector<std::uint32_t> pauses(input.size(), 0);
+    // Endless pauses stay marked as such through the speed step: they have no length. A
+    // pause the speed makes too long for the format may still be bounded back within it, so
+    // the limit is checked once both steps are done.
+    std::vector<std::uint64_t> pauses(input.size(), 0);
     std::vector<bool> endless(input.size(), false);
     std::uint64_t elapsed = 0;
     std::uint64_t scaledBefore = 0;
@@ -46,13 +48,8 @@ MouseScript RetimeScript(const MouseScript& input, const RetimeOptions& options,
             throw ToolError(Where(scriptNumber, i + 1) + ": the script is too long to retime");
         }
         const std::uint64_t scaled = Scale(elapsed, *options.speed);
-        const std::uint64_t step = scaled - scaledBefore;
+        pauses[i] = scaled - scaledBefore;
         scaledBefore = scaled;
-        if (step > kLongestPause) {
-            throw ToolError(Where(scriptNumber, i + 1) + ": the new pause of " +
-                            std::to_string(step) + " ms is longer than a .mev time can hold");
-        }
-        pauses[i] = static_cast<std::uint32_t>(step);
     }
 
     for (std::size_t i = 1; i < input.size(); ++i) {
@@ -66,15 +63,19 @@ MouseScript RetimeScript(const MouseScript& input, const RetimeOptions& options,
             pauses[i] = *options.maxPause;
             continue;
         }
-        if (options.maxPause) pauses[i] = std::min(pauses[i], *options.maxPause);
-        if (options.minPause) pauses[i] = std::max(pauses[i], *options.minPause);
+        if (options.maxPause) pauses[i] = std::min<std::uint64_t>(pauses[i], *options.maxPause);
+        if (options.minPause) pauses[i] = std::max<std::uint64_t>(pauses[i], *options.minPause);
+        if (pauses[i] > kLongestPause) {
+            throw ToolError(Where(scriptNumber, i + 1) + ": the new pause of " +
+                            std::to_string(pauses[i]) + " ms is longer than a .mev time can hold");
+        }
     }
 
     MouseScript output = input;
     TimelineBuilder times(input.front().time, CrossesTimeWrap(input),
                           "script " + std::to_string(scriptNumber));
     for (std::size_t i = 1; i < input.size(); ++i) {
-        output[i].time = times.Next(pauses[i], i + 1);
+        output[i].time = times.Next(static_cast<std::uint32_t>(pauses[i]), i + 1);
     }
     return output;
 }

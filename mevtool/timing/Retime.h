@@ -21,5 +21,7 @@ struct RetimeOptions {
 //    output's pauses); later events move with them. --min-pause above --max-pause is refused.
 // A time below its predecessor's (playback would wait until Esc) has no length to scale:
 // --max-pause shortens it to MS like any longer pause, and without --max-pause it is an
-// error. Times that would leave the 32-bit range are an error (see TimelineBuilder).
+// error. The format's limits are checked on the result of both steps only, so a bound brings
+// back a pause the speed alone would make too long: a pause that would leave the range of a
+// pause, or a time that would leave the 32-bit range (see TimelineBuilder), is an error.
 ScriptList Retime(const ScriptList& scripts, const RetimeOptions& options);

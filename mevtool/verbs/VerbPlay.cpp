@@ -65,6 +65,33 @@ PlayPlan ChoosePlan(const PlayVerbOptions& options, const ScriptList& scripts, c
     return plan;
 }
 
+// Refuses a repeat that would replay a script without a pause (ScriptRepeatedWithoutPause):
+// its clicks would reach whatever is under the pointer as fast as the system takes them, or,
+// with no events, the play would spin. `played` are the scripts as they are played, after
+// --speed and --max-pause, which can bring every pause to 0.
+void RefuseRepeatWithoutPause(const PlayVerbOptions& options, const PlayPlan& plan, const ScriptList& read,
+                              const ScriptList& played, const std::string& name) {
+    const std::optional<std::size_t> index = ScriptRepeatedWithoutPause(played, plan);
+    if (!index) return;
+    const MouseScript& script = played[*index];
+    std::string why = script.empty()       ? "it holds no events"
+                      : script.size() == 1 ? "it holds one event"
+                                           : "its " + std::to_string(script.size()) + " events are all at one time";
+    if (!TakesNoTime(read[*index])) {
+        why += " with";
+        if (options.speed.Given()) why += " --speed " + options.speed.text;
+        if (options.maxPause.Given()) why += " --max-pause " + options.maxPause.text;
+    }
+    const std::string repeat = options.loop ? "--loop" : "--repeat " + options.repeat.text;
+    const std::string what = "script " + std::to_string(*index + 1) + " takes no time (" + why + ")";
+    if (plan.script) {
+        throw ToolError(name, what + ", so " + repeat +
+                                  " would replay it without a pause; play it once, or give its events pauses");
+    }
+    throw ToolError(name, what + ", and --random with " + repeat +
+                              " may draw it pass after pass without a pause; leave it out (mevtool pick) or play once");
+}
+
 std::string Seconds(std::uint64_t ms) {
     std::ostringstream text;
     text.setf(std::ios::fixed);
@@ -167,8 +194,14 @@ void AddPlayVerb(CLI::App& app, VerbContext& context) {
     AddScriptOption(*verb, options->script, "The script to play (numbers from 1); needed when the file holds several");
     CLI::Option* random = verb->add_flag("--random", options->random,
                                          "Each pass plays a script chosen at random, as Random Script does");
-    AddNumberOption(*verb, options->repeat, "--repeat", "N", "Play N passes, each right after the one before");
-    CLI::Option* loop = verb->add_flag("--loop", options->loop, "Play pass after pass until stopped");
+    AddNumberOption(*verb, options->repeat, "--repeat", "N",
+                    "Play N passes, each right after the one before; refused, as --loop is, for a script "
+                    "that takes no time");
+    CLI::Option* loop = verb->add_flag(
+        "--loop", options->loop,
+        "Play pass after pass until stopped. Refused for a script that takes no time (no events, one, or all "
+        "at one time once --speed and --max-pause are applied), which would replay without a pause; with "
+        "--random, refused when any script of the file takes no time");
     AddNumberOption(*verb, options->speed, "--speed", "F", "Play F times as fast, as retime --speed does");
     AddNumberOption(*verb, options->maxPause, "--max-pause", "MS", "Shorten every longer pause to MS");
     AddNumberOption(*verb, options->delay, "--delay", "S", "Wait S seconds before the first event, counting down");
@@ -184,12 +217,14 @@ void AddPlayVerb(CLI::App& app, VerbContext& context) {
         const std::optional<std::uint32_t> maxPause = PauseOption(options->maxPause);
         const std::int64_t delay =
             options->delay.Given() ? WholeOption("--delay", options->delay.text, 0, kLongestDelaySeconds) : 0;
-        ScriptList scripts = ReadScripts(context, options->file, options->keepComplete);
-        const PlayPlan plan = ChoosePlan(*options, scripts, name);
+        const ScriptList read = ReadScripts(context, options->file, options->keepComplete);
+        const PlayPlan plan = ChoosePlan(*options, read, name);
+        ScriptList scripts = read;
         if (speed || maxPause) {
             // Retimed as retime would write them, and played without a file between.
-            scripts = AboutInput(name, [&] { return Retime(scripts, RetimeOptions{speed, maxPause, std::nullopt}); });
+            scripts = AboutInput(name, [&] { return Retime(read, RetimeOptions{speed, maxPause, std::nullopt}); });
         }
+        RefuseRepeatWithoutPause(*options, plan, read, scripts, name);
         const std::string note = WaylandNote();
         if (!note.empty()) context.err << "mevtool play: " << note << '\n';
         if (!context.streams.openPlaySession) throw ToolError("this build of mevtool cannot play");

@@ -74,8 +74,9 @@ class MevtoolUnderWine(E2ETestCase):
         path = harness.windows_path(self.input)
         code, out, _ = self.mevtool("check", path)
         self.assertEqual(code, 1)
-        self.assertEqual(out, path + ": script 3, event 1: action 3 is not a button flag (2, 4, 8 or 16); "
-                         "playback only moves the cursor\n" + path + ": 1 finding\n")
+        self.assertEqual(out, path + ": script 2: takes no time (it holds no events), so a loop or repeat of it, "
+                         "alone or drawn at random, is refused\n" + path + ": script 3, event 1: action 3 is not a "
+                         "button flag (2, 4, 8 or 16); playback only moves the cursor\n" + path + ": 2 findings\n")
 
         missing = harness.windows_path(os.path.join(self.folder, "fehlt \u00df.mev"))
         code, out, err = self.mevtool("show", missing)

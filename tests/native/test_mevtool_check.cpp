@@ -33,7 +33,7 @@ std::string WithPath(std::string text, const std::string& path) {
 
 const CheckCase kCheckCases[] = {
     {"a clean file, the 32-bit wrap being a 1 ms pause",
-     LittleEndianWords({2, 4, kIntMax - 1, 5, 5, 0, kIntMax, 5, 5, 2, kIntMin, 5, 5, 4, kIntMin + 9, 5, 5, 0, 0}), 0,
+     LittleEndianWords({1, 4, kIntMax - 1, 5, 5, 0, kIntMax, 5, 5, 2, kIntMin, 5, 5, 4, kIntMin + 9, 5, 5, 0}), 0,
      "F: no findings\n"},
     {"a time that goes back, and one exactly 2^31 ahead",
      LittleEndianWords({1, 4, 100, 0, 0, 0, 99, 0, 0, 0, 99, 0, 0, 0, 99 + kIntMin, 0, 0, 0}), 1,
@@ -42,10 +42,12 @@ const CheckCase kCheckCases[] = {
      "F: 2 findings\n"},
     {"action values that only move",
      LittleEndianWords({2, 0, 3, 0, 0, 0, 1, 1, 0, 0, 3, 2, 0, 0, 0xFFFFFFFFu}), 1,
+     "F: script 1: takes no time (it holds no events), so a loop or repeat of it, alone or drawn at random, is "
+     "refused\n"
      "F: script 2, event 1: action 1 is not a button flag (2, 4, 8 or 16); playback only moves the cursor\n"
      "F: script 2, event 2: action 3 is not a button flag (2, 4, 8 or 16); playback only moves the cursor\n"
      "F: script 2, event 3: action -1 is not a button flag (2, 4, 8 or 16); playback only moves the cursor\n"
-     "F: 3 findings\n"},
+     "F: 4 findings\n"},
     {"presses left held and releases with no press",
      LittleEndianWords({2, 5, 0, 0, 0, 2, 1, 0, 0, 8, 2, 0, 0, 16, 3, 0, 0, 16, 4, 0, 0, 2,
                         2, 0, 0, 0, 4, 1, 0, 0, 2}),
@@ -62,8 +64,27 @@ const CheckCase kCheckCases[] = {
      "F: 1 finding\n"},
     {"data that ends within an event", Concat({LittleEndianWords({3, 1, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0}), Bytes{1, 2, 3}}),
      1,
+     "F: script 1: takes no time (it holds one event), so a loop or repeat of it, alone or drawn at random, is "
+     "refused\n"
+     "F: script 2: takes no time (it holds no events), so a loop or repeat of it, alone or drawn at random, is "
+     "refused\n"
      "F: script 3, event 2: the data ends early, within this event; scripts 1 and 2 are complete and Load keeps them\n"
-     "F: 1 finding\n"},
+     "F: 3 findings\n"},
+    // As playback waits them: the step across the 32-bit wrap is 1 ms and a time below its
+    // predecessor's waits until Esc, so neither script takes no time.
+    {"scripts that take no time, and ones that only look so",
+     LittleEndianWords({6, 0, 1, 7, 1, 1, 0, 3, 0xFFFFFFFBu, 1, 1, 0, 0xFFFFFFFBu, 2, 2, 2, 0xFFFFFFFBu, 2, 2, 4,
+                        2, kIntMax, 1, 1, 0, kIntMin, 2, 2, 0, 3, 10, 1, 1, 0, 10, 2, 2, 0, 5, 3, 3, 0,
+                        3, 0, 1, 1, 0, 0, 2, 2, 0, 1, 3, 3, 0}),
+     1,
+     "F: script 1: takes no time (it holds no events), so a loop or repeat of it, alone or drawn at random, is "
+     "refused\n"
+     "F: script 2: takes no time (it holds one event), so a loop or repeat of it, alone or drawn at random, is "
+     "refused\n"
+     "F: script 3: takes no time (its 3 events are all at time -5), so a loop or repeat of it, alone or drawn at "
+     "random, is refused\n"
+     "F: script 5, event 3: time 5 is below the time before it, 10; playback waits here until Esc\n"
+     "F: 4 findings\n"},
     {"data that ends in a script's number of events", Bytes{1, 0, 0, 0, 7}, 1,
      "F: script 1: the data ends in the number of events; no script is complete\n"
      "F: 1 finding\n"},
@@ -139,9 +160,11 @@ const InfoCase kInfoCases[] = {
      "  bounding box   x 1 to 2, y 1 to 2\n"
      "  longest pause  none\n"
      "F: script 1, event 7: action 3 is not a button flag (2, 4, 8 or 16); playback only moves the cursor\n"
+     "F: script 2: takes no time (it holds no events), so a loop or repeat of it, alone or drawn at random, is "
+     "refused\n"
      "F: script 3, event 1: left press never released; the button stays held when the script ends\n"
      "F: script 3, event 2: time 400 is below the time before it, 500; playback waits here until Esc\n"
-     "F: 3 findings\n"},
+     "F: 4 findings\n"},
     {"a clean file", "clean.mev", LittleEndianWords({1, 2, 0, 3, 4, 2, 250, 3, 4, 4}),
      "F: 1 script\n"
      "script 1\n"
@@ -158,8 +181,10 @@ const InfoCase kInfoCases[] = {
      "F: the data ends early; 1 complete script\n"
      "script 1\n"
      "  events         0\n"
+     "F: script 1: takes no time (it holds no events), so a loop or repeat of it, alone or drawn at random, is "
+     "refused\n"
      "F: script 2, event 1: the data ends early, within this event; script 1 is complete and Load keeps it\n"
-     "F: 1 finding\n"},
+     "F: 2 findings\n"},
 };
 
 class InfoCases : public ::testing::TestWithParam<InfoCase> {};

@@ -54,8 +54,10 @@ std::string CleanInfo(const std::string& name) {
 // One left press that is never released.
 const std::string kHeld = Mev({1, 1, 0, 5, 5, 2});
 std::string HeldFindings(const std::string& name) {
-    return name + ": script 1, event 1: left press never released; the button stays held when the script ends\n" +
-           name + ": 1 finding\n";
+    return name + ": script 1: takes no time (it holds one event), so a loop or repeat of it, alone or drawn at "
+                  "random, is refused\n" +
+           name + ": script 1, event 1: left press never released; the button stays held when the script ends\n" +
+           name + ": 2 findings\n";
 }
 
 const std::string kTwo = Mev({2, 2, 0, 1, 1, 0, 100, 2, 2, 0, 2, 0, 3, 3, 0, 40, 4, 4, 0});
@@ -79,6 +81,15 @@ std::string HugeCountCutShort() {
     for (std::uint32_t i = 0; i < 10; ++i) bytes += Mev({i * 10, i, i, 0});
     return bytes;
 }
+
+// A click whose three events are all at one time, a file whose second script is empty, a
+// script whose 1 ms pauses --speed 100 rounds to 0, and a pause of 2,000,000,000 ms.
+const std::string kInstant = Mev({1, 3, 50, 10, 20, 0, 50, 10, 20, 2, 50, 10, 20, 4});
+const std::string kSecondEmpty = Mev({2, 2, 0, 1, 1, 0, 100, 2, 2, 0, 0});
+const std::string kOneMsPauses = Mev({1, 3, 0, 1, 1, 0, 1, 2, 2, 2, 2, 2, 2, 4});
+const std::string kLongPause = Mev({1, 2, 0, 1, 1, 0, 2000000000, 2, 2, 0});
+// Where a play passes every check: the tests' own streams have no desktop to play on.
+const char kPlayChecksPassed[] = "mevtool play: this build of mevtool cannot play\n";
 
 const char kBadPause[] = "is not a whole number from 0 to 2147483647\n";
 const char kSpeedRule[] = "the speed is a decimal number from 0.1 to 100\n";
@@ -183,6 +194,56 @@ const CommandLine kCommandLines[] = {
      std::string("mevtool retime: --speed: \"-1\" is negative; ") + kSpeedRule},
     {"--speed 1e2 is refused", {{"a.mev", kClean}}, {"retime", "{dir}/a.mev", "--speed", "1e2"}, 2, "",
      "mevtool retime: --speed: \"1e2\" is not a decimal number from 0.1 to 100\n"},
+
+    // A repeat of a script that takes no time would replay it without a pause; one pass is fine.
+    {"play --loop of a script whose events are all at one time is refused", {{"i.mev", kInstant}},
+     {"play", "{dir}/i.mev", "--loop"}, 2, "",
+     "mevtool play: {dir}/i.mev: script 1 takes no time (its 3 events are all at one time), so --loop would replay "
+     "it without a pause; play it once, or give its events pauses\n"},
+    {"play --repeat 2 of an empty script is refused", {{"e.mev", Mev({1, 0})}}, {"play", "{dir}/e.mev", "--repeat", "2"},
+     2, "",
+     "mevtool play: {dir}/e.mev: script 1 takes no time (it holds no events), so --repeat 2 would replay it without "
+     "a pause; play it once, or give its events pauses\n"},
+    {"play --repeat 2 of a script of one event is refused", {{"h.mev", kHeld}}, {"play", "{dir}/h.mev", "--repeat", "2"},
+     2, "",
+     "mevtool play: {dir}/h.mev: script 1 takes no time (it holds one event), so --repeat 2 would replay it without "
+     "a pause; play it once, or give its events pauses\n"},
+    {"play once of a script that takes no time is not refused", {{"i.mev", kInstant}}, {"play", "{dir}/i.mev"}, 2, "",
+     kPlayChecksPassed},
+    {"play --repeat 1 of a script that takes no time is one pass, not refused", {{"i.mev", kInstant}},
+     {"play", "{dir}/i.mev", "--repeat", "1"}, 2, "", kPlayChecksPassed},
+    {"play --loop is refused where --speed brings every pause to 0", {{"f.mev", kOneMsPauses}},
+     {"play", "{dir}/f.mev", "--loop", "--speed", "100"}, 2, "",
+     "mevtool play: {dir}/f.mev: script 1 takes no time (its 3 events are all at one time with --speed 100), so "
+     "--loop would replay it without a pause; play it once, or give its events pauses\n"},
+    {"play --repeat is refused where --max-pause 0 brings every pause to 0", {{"a.mev", kClean}},
+     {"play", "{dir}/a.mev", "--repeat", "3", "--max-pause", "0", "--speed", "2"}, 2, "",
+     "mevtool play: {dir}/a.mev: script 1 takes no time (its 3 events are all at one time with --speed 2 "
+     "--max-pause 0), so --repeat 3 would replay it without a pause; play it once, or give its events pauses\n"},
+    {"play --loop of a script whose pauses are 1 ms is not refused", {{"f.mev", kOneMsPauses}},
+     {"play", "{dir}/f.mev", "--loop"}, 2, "", kPlayChecksPassed},
+    {"play --random --loop is refused when any script of the file takes no time", {{"two.mev", kSecondEmpty}},
+     {"play", "{dir}/two.mev", "--random", "--loop"}, 2, "",
+     "mevtool play: {dir}/two.mev: script 2 takes no time (it holds no events), and --random with --loop may draw "
+     "it pass after pass without a pause; leave it out (mevtool pick) or play once\n"},
+    {"play --random --repeat 2 is refused when any script of the file takes no time", {{"two.mev", kSecondEmpty}},
+     {"play", "{dir}/two.mev", "--random", "--repeat", "2"}, 2, "",
+     "mevtool play: {dir}/two.mev: script 2 takes no time (it holds no events), and --random with --repeat 2 may "
+     "draw it pass after pass without a pause; leave it out (mevtool pick) or play once\n"},
+    {"play --random once of such a file is not refused", {{"two.mev", kSecondEmpty}},
+     {"play", "{dir}/two.mev", "--random"}, 2, "", kPlayChecksPassed},
+    {"play --loop of a script that takes time is not refused for another that does not", {{"two.mev", kSecondEmpty}},
+     {"play", "{dir}/two.mev", "--script", "1", "--loop"}, 2, "", kPlayChecksPassed},
+
+    // --speed and the bounds are one step: the limit holds for the result.
+    {"retime --speed 0.5 --max-pause 100 bounds a pause the speed alone makes too long", {{"l.mev", kLongPause}},
+     {"retime", "{dir}/l.mev", "--speed", "0.5", "--max-pause", "100"}, 0, Mev({1, 2, 0, 1, 1, 0, 100, 2, 2, 0}), ""},
+    {"retime --speed 0.5 alone refuses the pause it makes too long", {{"l.mev", kLongPause}},
+     {"retime", "{dir}/l.mev", "--speed", "0.5"}, 2, "",
+     "mevtool retime: {dir}/l.mev: script 1, event 2: the new pause of 4000000000 ms is longer than a .mev time can "
+     "hold\n"},
+    {"play --speed 0.5 --max-pause 100 bounds a pause the speed alone makes too long", {{"l.mev", kLongPause}},
+     {"play", "{dir}/l.mev", "--speed", "0.5", "--max-pause", "100"}, 2, "", kPlayChecksPassed},
 
     // Files that are not a .mev, and those that are.
     {"a text export is not a .mev", {{"ex.txt", kCleanText}}, {"show", "{dir}/ex.txt"}, 2, "",

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
 #include "FakeReplayEnvironment.h"
 #include "mevtool/play/PlayScripts.h"
 
@@ -116,5 +117,39 @@ TEST(PlayScriptsProgress, TellsThePassTheScriptAndTheEventsReleased) {
     EXPECT_EQ(seen, (std::vector<std::vector<std::uint64_t>>{{1, 0, 0}, {1, 0, 1}, {2, 0, 0}, {2, 0, 1}}));
     EXPECT_EQ(progress.released.load(), 2u);
 }
+
+// Which plans would replay a script without a pause, and so are refused before anything plays.
+struct RepeatCase {
+    const char* name;
+    ScriptList scripts;
+    std::optional<std::size_t> script;
+    std::uint64_t passes;  // 0: until stopped
+    std::optional<std::size_t> refused;
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
+
+class RepeatsWithoutPause : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(RepeatsWithoutPause, NameTheScriptThatTakesNoTime) {
+    const RepeatCase& c = GetParam();
+    EXPECT_EQ(ScriptRepeatedWithoutPause(c.scripts, PlayPlan{c.script, c.passes}), c.refused);
+}
+
+const MouseScript kTimed = {Ev(0, 1), Ev(30, 2, 0, MouseAction::LeftDown), Ev(60, 2, 0, MouseAction::LeftUp)};
+const MouseScript kInstant = {Ev(5, 1), Ev(5, 1, 0, MouseAction::LeftDown), Ev(5, 1, 0, MouseAction::LeftUp)};
+
+const RepeatCase kRepeatCases[] = {
+    {"one pass of a script that takes no time", {kTimed, kInstant}, 1, 1, std::nullopt},
+    {"two passes of it", {kTimed, kInstant}, 1, 2, 1},
+    {"a loop of it", {kTimed, kInstant}, 1, 0, 1},
+    {"a loop of an empty script", {{}}, 0, 0, 0},
+    {"a loop of a script that takes time beside one that does not", {kTimed, kInstant}, 0, 0, std::nullopt},
+    {"one random pass over a list holding one that takes no time", {kTimed, kInstant}, std::nullopt, 1, std::nullopt},
+    {"random passes over a list holding several that take no time", {kTimed, {}, kInstant}, std::nullopt, 3, 1},
+    {"a random loop over scripts that all take time", {kTimed, kTimed}, std::nullopt, 0, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RepeatsWithoutPause, ::testing::ValuesIn(kRepeatCases), NameFromDescription());
 
 }  // namespace

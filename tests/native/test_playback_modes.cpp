@@ -1,5 +1,6 @@
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -8,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
 #include "FakeReplayEnvironment.h"
 #include "player/PlaybackModes.h"
 
@@ -203,6 +205,48 @@ TEST(PlayRandomLoop, StopDuringAScriptEndsTheLoopWithoutAnotherChoice) {
 
     EXPECT_THAT(env.PlacedXs(), ElementsAre(10));
     EXPECT_THAT(chooser.askedCounts, ElementsAre(1));
+}
+
+// Which scripts a repeat refuses: those whose every pause is 0 as playback waits it.
+struct NoTimeCase {
+    const char* name;
+    MouseScript script;
+    bool takesNoTime;
+};
+
+void PrintTo(const NoTimeCase& c, std::ostream* os) { *os << c.name; }
+
+class ScriptsThatTakeNoTime : public ::testing::TestWithParam<NoTimeCase> {};
+
+TEST_P(ScriptsThatTakeNoTime, AreThoseWhosePausesAreAllZeroAsPlaybackWaitsThem) {
+    EXPECT_EQ(TakesNoTime(GetParam().script), GetParam().takesNoTime);
+}
+
+constexpr std::int32_t kLatest = 2147483647;
+constexpr std::int32_t kEarliest = -2147483647 - 1;
+
+const NoTimeCase kNoTimeCases[] = {
+    {"no events", {}, true},
+    {"one event, whatever its time", {Ev(1000, 1, 0, MouseAction::LeftDown)}, true},
+    {"events all at one time", {Ev(-5, 1), Ev(-5, 2, 0, MouseAction::LeftDown), Ev(-5, 2, 0, MouseAction::LeftUp)},
+     true},
+    {"a pause of 1 ms", {Ev(0, 1), Ev(1, 2)}, false},
+    {"a pause after events at one time", {Ev(7, 1), Ev(7, 2), Ev(7, 3), Ev(8, 4)}, false},
+    // The step across the top of the 32-bit range is a 1 ms pause.
+    {"the step across the 32-bit wrap", {Ev(kLatest, 1), Ev(kEarliest, 2)}, false},
+    // A time below its predecessor's waits until Esc: no flood.
+    {"a time going back", {Ev(10, 1), Ev(10, 2), Ev(5, 3)}, false},
+    {"a time exactly 2^31 ahead", {Ev(0, 1), Ev(kEarliest, 2)}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ScriptsThatTakeNoTime, ::testing::ValuesIn(kNoTimeCases), NameFromDescription());
+
+TEST(FirstTakingNoTime, NamesTheFirstSuchScriptOfTheList) {
+    const MouseScript timed = {Ev(0, 1), Ev(40, 2)};
+    EXPECT_EQ(FirstTakingNoTime({timed, timed, {Ev(3, 1), Ev(3, 2)}, {}}), std::optional<std::size_t>(2));
+    EXPECT_EQ(FirstTakingNoTime({{}, timed}), std::optional<std::size_t>(0));
+    EXPECT_EQ(FirstTakingNoTime({timed, {Ev(9, 1), Ev(8, 2)}}), std::nullopt);
+    EXPECT_EQ(FirstTakingNoTime({}), std::nullopt);
 }
 
 // Every way a play can end leaves no button down: what it pressed and did not release is

@@ -81,6 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
         RetimeCase{"both_limits", {0, 1, 500, 510}, Pauses(100, 20), {0, 20, 120, 140}},
         // The limits bound the pauses after the speed change: 400 -> 200 -> 150, 30 -> 15 -> 20.
         RetimeCase{"limits_apply_after_the_speed", {0, 400, 430}, Pauses(150, 20, "2"), {0, 150, 170}},
+        // Speed and bounds are one step: 2,000,000,000 ms at half speed would be 4,000,000,000,
+        // too long for the format, but the bound makes it 100; the 10 ms after it become 20.
+        RetimeCase{"max_pause_bounds_a_pause_the_speed_made_too_long", {0, 2000000000, 2000000010},
+                   Pauses(100, std::nullopt, "0.5"), {0, 100, 120}},
         RetimeCase{"no_option_changes_nothing", {7, 9, 9, 100}, RetimeOptions{}, {7, 9, 9, 100}},
         // 2147483647 then -2147483648 is a 1 ms pause to playback; this script already
         // crosses the wrap, so the result is written across it the same way.
@@ -137,6 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"lengthening_past_the_largest_time", {kMax - 10, kMax - 9, kMax},
                     Pauses(std::nullopt, 6), "script 2, event 3: the new time 2147483652"},
         RefusedCase{"a_pause_too_long_for_the_format", {0, 1, 300000000}, Speed("0.1"),
+                    "script 2, event 3: the new pause of 2999999990 ms"},
+        // Only a shortening bound can bring such a pause back within the format.
+        RefusedCase{"a_pause_too_long_for_the_format_with_min_pause", {0, 1, 300000000}, Pauses(std::nullopt, 5, "0.1"),
                     "script 2, event 3: the new pause of 2999999990 ms"},
         RefusedCase{"a_time_going_back_without_max_pause", {10, 20, 15}, Speed("2"),
                     "script 2, event 3: its time is below its predecessor's"},

@@ -118,10 +118,37 @@ TEST_P(RepeatCommand, PlaysAgainUntilStopped) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, RepeatCommand,
     ::testing::Values(RepeatCase{"the_selected_script", IDC_LOOP_SELECTED, ThreeSpotScript(300), {}, {310, 110}},
-                      // An empty script among them is chosen too and plays nothing.
-                      RepeatCase{"a_script_at_random", IDC_LOOP_RANDOM, {}, {MouseScript{}, ThreeSpotScript(500)},
-                                 {510, 110}}),
+                      // Two entries, so each pass draws; a list holding a script that takes no
+                      // time is refused (below).
+                      RepeatCase{"a_script_at_random", IDC_LOOP_RANDOM, {},
+                                 {ThreeSpotScript(500), ThreeSpotScript(500)}, {510, 110}}),
     [](const ::testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
+
+// A repeat would replay a script that takes no time without a pause, flooding the desktop with
+// its clicks; both repeat commands refuse it silently, and the commands that play once do not.
+TEST_F(PlaybackTest, RepeatCommandsRefuseAScriptThatTakesNoTimeSilently) {
+    RunInsideMainDialog(dlg, [](CPelagonDlg& d) {
+        MessageRecorder messages;
+        d.m_startThread = &StartNoThread;
+        d.m_current = {{5, 40, 50, MouseAction::Move}, {5, 41, 50, MouseAction::Move}};
+        d.m_scripts = {ThreeSpotScript(300), MouseScript{}};
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LOOP_SELECTED, BN_CLICKED), 0);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LOOP_RANDOM, BN_CLICKED), 0);
+        EXPECT_EQ(g_threadsStarted, 0);
+        EXPECT_TRUE(messages.Texts().empty());
+        ExpectIdle(d);
+
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PLAY_SELECTED, BN_CLICKED), 0);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PLAY_RANDOM, BN_CLICKED), 0);
+        EXPECT_EQ(g_threadsStarted, 2);
+        // A script that takes time is repeated, whatever the list holds.
+        d.m_current = ThreeSpotScript(300);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LOOP_SELECTED, BN_CLICKED), 0);
+        EXPECT_EQ(g_threadsStarted, 3);
+        EXPECT_TRUE(messages.Texts().empty());
+        ExpectIdle(d);
+    });
+}
 
 TEST_F(PlaybackTest, RefusalsWithNothingToPlay) {
     RunInsideMainDialog(dlg, [](CPelagonDlg& d) {

@@ -38,6 +38,8 @@ CLICK = [(0, 640, 360, MOVE), (40, 640, 360, LEFT_DOWN), (120, 640, 360, LEFT_UP
 # A press, then its release 5 s later: a stop in between must release the button.
 DRAG = [(0, 300, 300, MOVE), (50, 300, 300, LEFT_DOWN), (5050, 320, 320, MOVE), (5100, 320, 320, LEFT_UP)]
 SCRIPTS = [PACE, CLICK, DRAG]
+# A click whose events are all at one time: one pass plays, a loop would flood.
+INSTANT = [(0, 900, 700, MOVE), (0, 900, 700, LEFT_DOWN), (0, 900, 700, LEFT_UP)]
 PARK = (5, 1015)
 
 # As the other replay tests bound a pause: a late message lengthens one pause and shortens the next.
@@ -70,8 +72,8 @@ def expected_events(script, passes=1, speed=1.0, max_pause=None):
     return events, pauses
 
 
-# description, arguments after the file, status, message on standard error (a regular expression;
-# empty: nothing at all),
+# description, arguments after the file (or the name of the file alone, or both as a pair),
+# status, message on standard error (a regular expression; empty: nothing at all),
 # what is logged (a script, its passes, its speed, its pause bound; None: nothing at all), what the
 # test does during the play ("esc", "shift+Escape", "sigint" once the press came) and the events that
 # must follow it.
@@ -99,6 +101,14 @@ CASES = [
      r"^mevtool play: .*scripts\.mev: there is no script 4; the file has 3 scripts\n$", None, None, []),
     ("a bad number is status 2", ["--script", "1", "--repeat", "0"], 2,
      r'^mevtool play: --repeat: "0" is not a whole number from 1 to 4294967295\n$', None, None, []),
+    ("one pass of a script that takes no time plays", "instant", 0, r"", (INSTANT, 1, 1.0, None), None, []),
+    ("a loop of a script that takes no time is status 2 and injects nothing", ("instant", ["--loop"]), 2,
+     r"^mevtool play: .*instant\.mev: script 1 takes no time \(its 3 events are all at one time\), so --loop "
+     r"would replay it without a pause; play it once, or give its events pauses\n$", None, None, []),
+    ("--random --repeat over a file holding such a script injects nothing", ("mixed", ["--random", "--repeat", "5"]),
+     2, r"^mevtool play: .*mixed\.mev: script 2 takes no time \(its 3 events are all at one time\), and --random "
+     r"with --repeat 5 may draw it pass after pass without a pause; leave it out \(mevtool pick\) or play once\n$",
+     None, None, []),
 ]
 
 
@@ -106,7 +116,9 @@ class MevtoolPlay(unittest.TestCase):
     def setUp(self):
         xev_window.start(self, "mevtool-play-", "1280x1024+0+0", ["mouse", "keyboard", "structure"])
         self.files = {"scripts": self.write("scripts.mev", SCRIPTS), "one": self.write("one.mev", [CLICK]),
-                      "missing": os.path.join(self.work.name, "missing.mev")}
+                      "missing": os.path.join(self.work.name, "missing.mev"),
+                      "instant": self.write("instant.mev", [INSTANT]),
+                      "mixed": self.write("mixed.mev", [CLICK, INSTANT])}
 
     def write(self, name, scripts):
         path = os.path.join(self.work.name, name)
@@ -144,8 +156,11 @@ class MevtoolPlay(unittest.TestCase):
         return events
 
     def run_case(self, description, arguments, status, message, logged, action, after):
-        file = self.files[arguments] if isinstance(arguments, str) else self.files["scripts"]
-        arguments = [] if isinstance(arguments, str) else arguments
+        if isinstance(arguments, str):
+            arguments = (arguments, [])
+        elif isinstance(arguments, list):
+            arguments = ("scripts", arguments)
+        file, arguments = self.files[arguments[0]], arguments[1]
         mark = self.park()
         play = subprocess.Popen([MEVTOOL, "play", file] + arguments, env=self.env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)

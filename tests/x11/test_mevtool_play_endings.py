@@ -140,13 +140,13 @@ class MevtoolPlayEndings(unittest.TestCase):
         elif kind == "kill server":
             os.kill(xvfb, signal.SIGKILL)
         elif kind == "kill connection":
-            # The one holding Esc's grabs, and the first of the others (in the order the server
-            # numbered them), which injects: the caption's connection comes after both.
+            # Told apart by what each holds: the Esc connection its grabs, the caption's its
+            # window, the injecting one neither. The order of the bases says nothing: the server
+            # gives each connection the lowest free slot, and the probes come and go meanwhile.
             found = [line.split() for line in probe(env, "connections", str(play.pid)).stdout.splitlines()]
-            connections = {}
-            for base, grabs in found:
-                connections.setdefault("Esc" if int(grabs) > 0 else "injecting", base)
-            self.assertEqual(sorted(connections), ["Esc", "injecting"], "the play's connections: %s" % found)
+            connections = {"Esc" if int(grabs) > 0 else "caption" if int(windows) > 0 else "injecting": base
+                           for base, grabs, windows in found}
+            self.assertEqual(sorted(connections), ["Esc", "caption", "injecting"], "the play's connections: %s" % found)
             result = probe(env, "kill", connections[action[1]])
             self.assertEqual(result.returncode, 0, result.stderr)
         elif kind == "grab keyboard, then key":

@@ -4,7 +4,7 @@
     test_mevtool_play_endings.py MEVTOOL X11_PROBE [unittest options]
 
 One table of endings, each during a held press (a drag whose release comes 5 s after its press):
-the signals a terminal or a system sends, the X server gone, each of the play's two connections
+the signals a terminal or a system sends, the X server gone, each of the play's connections
 killed, Esc under another client's keyboard grab and beside another client's Ctrl+Esc. Each row
 says what must hold: the exit status, the words on standard error, and the button up afterwards,
 read from the server itself (XQueryPointer) by X11_PROBE, which also holds the other clients'
@@ -61,6 +61,8 @@ CASES = [
      None, ("kill connection", "injecting"), 2, LOST, True, "prompt"),
     ("the Esc connection killed ends with 2 at once, the button released through the other one",
      None, ("kill connection", "Esc"), 2, LOST, True, "prompt"),
+    ("the caption's connection killed ends with 2 at once, the button released",
+     None, ("kill connection", "caption"), 2, LOST, True, "prompt"),
     ("Esc under another client's keyboard grab stops with 1 and releases the button",
      None, ("grab keyboard, then key", "Escape"), 1, "", True, None),
     ("with Ctrl+Esc held by another client the play starts, and Esc stops it unseen by the others",

@@ -10,8 +10,9 @@
 //   x11_probe watch-escape         says "held", then prints "Escape pressed" for each Esc that
 //                                  reaches the root window as no grab holds it, until standard
 //                                  input ends
-//   x11_probe connections PID      prints the resource base of each connection of process PID
-//                                  and how many passive grabs it holds, "0x400000 256" (XRes)
+//   x11_probe connections PID      prints the resource base of each connection of process PID,
+//                                  how many passive grabs and how many windows it holds,
+//                                  "0x400000 256 0" (XRes)
 //   x11_probe kill BASE            kills the connection of that resource base, as xkill -id does
 // Exit status 0, or 1 with the reason on standard error.
 
@@ -132,16 +133,20 @@ int Connections(Display* display, const std::string& pidText) {
     // The order of the bases is not the order of opening: the server gives each connection the
     // lowest free slot, and other clients come and go. What a connection holds tells them apart.
     const Atom passiveGrab = XInternAtom(display, "PASSIVE GRAB", False);
+    const Atom window = XInternAtom(display, "WINDOW", False);
     for (XID base : bases) {
         int kinds = 0;
         XResType* types = nullptr;
-        unsigned grabs = 0;
+        unsigned grabs = 0, windows = 0;
         // Non-zero on success, as Xlib's older calls answer; XResQueryClientIds answers Success.
         if (XResQueryClientResources(display, base, &kinds, &types) != 0) {
-            for (int i = 0; i < kinds; ++i) grabs += types[i].resource_type == passiveGrab ? types[i].count : 0;
+            for (int i = 0; i < kinds; ++i) {
+                if (types[i].resource_type == passiveGrab) grabs += types[i].count;
+                if (types[i].resource_type == window) windows += types[i].count;
+            }
             XFree(types);
         }
-        std::printf("0x%lx %u\n", base, grabs);
+        std::printf("0x%lx %u %u\n", base, grabs, windows);
     }
     return 0;
 }

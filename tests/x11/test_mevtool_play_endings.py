@@ -4,7 +4,7 @@
     test_mevtool_play_endings.py MEVTOOL X11_PROBE [unittest options]
 
 One table of endings, each during a held press (a drag whose release comes 5 s after its press):
-the signals a terminal or a system sends, the X server gone, each of the play's two connections
+the signals a terminal or a system sends, the X server gone, each of the play's connections
 killed, Esc under another client's keyboard grab and beside another client's Ctrl+Esc. Each row
 says what must hold: the exit status, the words on standard error, and the button up afterwards,
 read from the server itself (XQueryPointer) by X11_PROBE, which also holds the other clients'
@@ -61,6 +61,8 @@ CASES = [
      None, ("kill connection", "injecting"), 2, LOST, True, "prompt"),
     ("the Esc connection killed ends with 2 at once, the button released through the other one",
      None, ("kill connection", "Esc"), 2, LOST, True, "prompt"),
+    ("the caption's connection killed ends with 2 at once, the button released",
+     None, ("kill connection", "caption"), 2, LOST, True, "prompt"),
     ("Esc under another client's keyboard grab stops with 1 and releases the button",
      None, ("grab keyboard, then key", "Escape"), 1, "", True, None),
     ("with Ctrl+Esc held by another client the play starts, and Esc stops it unseen by the others",
@@ -140,13 +142,13 @@ class MevtoolPlayEndings(unittest.TestCase):
         elif kind == "kill server":
             os.kill(xvfb, signal.SIGKILL)
         elif kind == "kill connection":
-            # The one holding Esc's grabs, and the first of the others (in the order the server
-            # numbered them), which injects: the caption's connection comes after both.
+            # Told apart by what each holds: the Esc connection its grabs, the caption's its
+            # window, the injecting one neither. The order of the bases says nothing: the server
+            # gives each connection the lowest free slot, and the probes come and go meanwhile.
             found = [line.split() for line in probe(env, "connections", str(play.pid)).stdout.splitlines()]
-            connections = {}
-            for base, grabs in found:
-                connections.setdefault("Esc" if int(grabs) > 0 else "injecting", base)
-            self.assertEqual(sorted(connections), ["Esc", "injecting"], "the play's connections: %s" % found)
+            connections = {"Esc" if int(grabs) > 0 else "caption" if int(windows) > 0 else "injecting": base
+                           for base, grabs, windows in found}
+            self.assertEqual(sorted(connections), ["Esc", "caption", "injecting"], "the play's connections: %s" % found)
             result = probe(env, "kill", connections[action[1]])
             self.assertEqual(result.returncode, 0, result.stderr)
         elif kind == "grab keyboard, then key":

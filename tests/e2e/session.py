@@ -93,7 +93,27 @@ def run_step(log, what, command, env, timeout):
 
 
 def display_is_free(number):
-    return not (os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number))
+    """No live server holds the display. A server killed outright (the tests of a lost display do
+    that) leaves its lock and socket behind; a new Xvfb takes over a lock whose owner is gone."""
+    if os.path.exists("/tmp/.X%d-lock" % number):
+        owner = lock_owner(number)
+        return owner is not None and not process_alive(owner)
+    return not os.path.exists("/tmp/.X11-unix/X%d" % number)
+
+
+def process_alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        pass
+    # A zombie has ended but still has its number.
+    try:
+        with open("/proc/%d/stat" % pid) as handle:
+            return handle.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
 
 
 def display_answers(display):

@@ -12,16 +12,18 @@
 // time a wait can burn however late the timer ends.
 constexpr std::int64_t kMaxTimerLeadNs = 1000000;
 
-// How early to arm the timer: the latest end among the last few waits, so a single late end
-// (a busy moment) raises it for those few only; between 0 and kMaxTimerLeadNs. Before any wait
-// was seen it is the bound, so the first pauses of a play are kept too.
+// How early to arm the timer: the latest end among the last 64 timers, so a single late end
+// (a busy moment) raises it for those only; between 0 and kMaxTimerLeadNs. Under Wine the
+// latest of 16 left one wait in ten over 150 us late at pauses of 5 and 16 ms; of 64, one in
+// ten 26 us at most. Before any wait was seen it is the bound, so the first pauses of a play
+// are kept too.
 class TimerLead {
 public:
     std::int64_t Ns() const;
     // A timer armed for an instant ended `lateNs` after it; an early end counts as 0.
     void Observe(std::int64_t lateNs);
 
-    static constexpr int kKept = 16;
+    static constexpr int kKept = 64;
 
 private:
     std::int64_t m_late[kKept] = {};

@@ -47,9 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
         LeadCase{"a later end than the bound is clamped to it", {300, 2500}, 1000},
         LeadCase{"an early end counts as none", {-200}, 0},
         LeadCase{"an exact timer needs no lead", {0, 0, 0}, 0},
-        LeadCase{"a late end is still held after fifteen more", Then({900}, Repeated(100, 15)), 900},
-        LeadCase{"a late end is forgotten after sixteen more", Then({900}, Repeated(100, 16)), 100},
-        LeadCase{"a clamped end is forgotten too", Then({5000}, Repeated(40, 16)), 40}),
+        LeadCase{"a late end is still held after 63 more", Then({900}, Repeated(100, 63)), 900},
+        LeadCase{"a late end is forgotten after 64 more", Then({900}, Repeated(100, 64)), 100},
+        LeadCase{"a clamped end is forgotten too", Then({5000}, Repeated(40, 64)), 40}),
     NameFromDescription());
 
 // A clock that moves only when the wait sleeps or yields. The timer ends `timerLateUs` after the

@@ -164,6 +164,38 @@ int wmain(int argc, wchar_t** argv) {
         only = onlyName;
     }
 
+    // "mix": pauses in the benchmark's mix, each after a cursor move as the player makes, counted
+    // from the previous release; the old wait and the player's, with the processor time each took.
+    if (only != nullptr && std::string(only) == "mix") {
+        const double mix[] = {1000, 1000, 1000, 5000, 5000, 5000, 16000, 16000, 16000, 50000, 50000, 250000};
+        for (const char* name : {"timer-relative+event", "player-wait"}) {
+            for (const Way& way : Ways(lead)) {
+                if (std::string(way.name) != name) continue;
+                std::vector<double> late;
+                long yields = 0;
+                FILETIME created, ended, kernelBefore, userBefore, kernelAfter, userAfter;
+                ::GetThreadTimes(::GetCurrentThread(), &created, &ended, &kernelBefore, &userBefore);
+                LONGLONG release = CounterNow();
+                const int count = static_cast<int>(600 * rounds);
+                for (int i = 0; i < count; ++i) {
+                    const double pause = mix[(i * 7) % 12];
+                    ::SetCursorPos(100 + i % 500, 100 + (i * 3) % 400);
+                    way.wait(release, pause, yields);
+                    const LONGLONG now = CounterNow();
+                    late.push_back(MicrosecondsBetween(CounterAfter(release, pause), now));
+                    release = now;
+                }
+                ::GetThreadTimes(::GetCurrentThread(), &created, &ended, &kernelAfter, &userAfter);
+                auto ticks = [](const FILETIME& t) { return static_cast<double>(static_cast<ULONGLONG>(t.dwHighDateTime) << 32 | t.dwLowDateTime); };
+                const double cpuMs = (ticks(kernelAfter) - ticks(kernelBefore) + ticks(userAfter) - ticks(userBefore)) / 1e4;
+                std::printf("mix %-22s count %d late median %.1f p90 %.1f p99 %.1f max %.1f us; cpu %.0f ms\n", name,
+                            count, Percentile(late, 0.5), Percentile(late, 0.9), Percentile(late, 0.99),
+                            *std::max_element(late.begin(), late.end()), cpuMs);
+            }
+        }
+        return 0;
+    }
+
     // The cost of one reading of the counter and of one yield.
     {
         const LONGLONG start = CounterNow();

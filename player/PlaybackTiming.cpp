@@ -107,20 +107,43 @@ bool SystemReplayEnvironment::ArmWaitableTimer(HANDLE timer, LONGLONG due) {
     return ::SetWaitableTimer(timer, &when, 0, nullptr, nullptr, FALSE) != FALSE;
 }
 
+class SystemReplayEnvironment::TimerSteps : public TimerWaitSteps {
+public:
+    explicit TimerSteps(SystemReplayEnvironment& env) : m_env(env) {}
+
+    std::int64_t Now() override { return m_env.Now(); }
+    bool Playing() override { return m_env.Playing(); }
+    // Under Wine a yield is one system call, with no server request, and returns within
+    // microseconds when nothing else is ready.
+    void LetOthersRun() override { ::SwitchToThread(); }
+
+    SleepEnd SleepUntil(std::int64_t untilNs) override {
+        // Relative: a waitable timer's absolute due times are wall-clock times, which can be set.
+        const std::int64_t wait = HundredNanosecondsUntil(untilNs, CounterNow(), m_env.m_frequency);
+        if (wait == 0) return SleepEnd::Reached;
+        if (!m_env.m_armTimer(m_env.m_timer, -wait)) return SleepEnd::Failed;
+        const HANDLE either[] = {m_env.m_stop, m_env.m_timer};
+        switch (::WaitForMultipleObjects(2, either, FALSE, INFINITE)) {
+        case WAIT_OBJECT_0:
+            return SleepEnd::Stopped;
+        case WAIT_OBJECT_0 + 1:
+            return SleepEnd::Reached;
+        default:
+            return SleepEnd::Failed;
+        }
+    }
+
+private:
+    SystemReplayEnvironment& m_env;
+};
+
 void SystemReplayEnvironment::Wait(std::int64_t dueNs) {
     if (m_timer == nullptr) {
         SleepOneStep();
         return;
     }
-    // Relative: a waitable timer's absolute due times are wall-clock times, which can be set.
-    const std::int64_t wait = HundredNanosecondsUntil(dueNs, CounterNow(), m_frequency);
-    if (wait == 0) return;
-    if (!m_armTimer(m_timer, -wait)) {
-        SleepOneStep();
-        return;
-    }
-    const HANDLE either[] = {m_stop, m_timer};
-    if (::WaitForMultipleObjects(2, either, FALSE, INFINITE) == WAIT_FAILED) SleepOneStep();
+    TimerSteps steps(*this);
+    if (!WaitEarlyThenYield(dueNs, m_lead, steps)) SleepOneStep();
 }
 
 void SystemReplayEnvironment::SleepOneStep() {

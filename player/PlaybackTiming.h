@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "player/EarlyTimerWait.h"
 #include "player/ReplayEvents.h"
 
 // The replay loop's surroundings on Windows: a fine monotonic clock, one wait per event
@@ -12,8 +13,9 @@
 //
 // The system tick (GetTickCount, plain Sleep(1)) moves in steps of 10 to 16 ms, which
 // would stretch every short recorded pause. So the clock is the performance counter in
-// nanoseconds, and a wait is a high-resolution waitable timer armed for the instant the
-// event is due, to the 100 ns, waited on together with the stop event. Where the timer cannot
+// nanoseconds, and a wait is a high-resolution waitable timer armed a little before the instant
+// the event is due, waited on together with the stop event, and the rest yielded to the instant
+// (see EarlyTimerWait.h: Wine's timer ends up to a millisecond late). Where the timer cannot
 // be made or armed, a wait is one Sleep(1) with the timer resolution raised for as long as this
 // object lives. The process also opts out of timer-resolution throttling, which may apply while the
 // dialog is hidden.
@@ -46,6 +48,8 @@ public:
     ArmTimerFunction m_armTimer = &ArmWaitableTimer;
 
 private:
+    class TimerSteps;
+
     void SleepOneStep();
 
     const std::atomic<bool>& m_playing;
@@ -55,6 +59,7 @@ private:
     bool m_optedOutOfThrottling = false;
     DPI_AWARENESS_CONTEXT m_previousDpiContext = nullptr;
     std::uint64_t m_frequency = 1;
+    TimerLead m_lead;
 };
 
 // Nanoseconds of a performance counter value, rounded down; a signed 64-bit count holds 292

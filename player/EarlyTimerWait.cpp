@@ -1,0 +1,43 @@
+#include "player/EarlyTimerWait.h"
+
+#include <algorithm>
+
+std::int64_t TimerLead::Ns() const {
+    if (m_count == 0) return kMaxTimerLeadNs;
+    const std::int64_t latest = *std::max_element(m_late, m_late + m_count);
+    return std::min(latest, kMaxTimerLeadNs);
+}
+
+void TimerLead::Observe(std::int64_t lateNs) {
+    m_late[m_next] = std::max<std::int64_t>(lateNs, 0);
+    m_next = (m_next + 1) % kKept;
+    m_count = std::min(m_count + 1, kKept);
+}
+
+bool WaitEarlyThenYield(std::int64_t dueNs, TimerLead& lead, TimerWaitSteps& steps) {
+    std::int64_t now = steps.Now();
+    if (now >= dueNs) return true;
+    const std::int64_t leadNs = lead.Ns();
+    if (dueNs - now > leadNs) {
+        const std::int64_t armedFor = dueNs - leadNs;
+        switch (steps.SleepUntil(armedFor)) {
+        case TimerWaitSteps::SleepEnd::Failed:
+            return false;
+        case TimerWaitSteps::SleepEnd::Stopped:
+            return true;
+        case TimerWaitSteps::SleepEnd::Reached:
+            break;
+        }
+        now = steps.Now();
+        lead.Observe(now - armedFor);
+        // Ended before the lead began: yielding from here could run past the bound.
+        if (dueNs - now > leadNs) return true;
+    }
+    // At most the lead, and so at most kMaxTimerLeadNs, of yielding.
+    while (now < dueNs) {
+        if (!steps.Playing()) return true;
+        steps.LetOthersRun();
+        now = steps.Now();
+    }
+    return true;
+}

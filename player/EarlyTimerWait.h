@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+
+// A wait that ends at its due instant as closely as the platform allows, without spinning
+// through long pauses: the timer is armed early by a lead learnt from how late it has ended so
+// far, and the rest of the way is yielded while the stop is watched. Under Wine a
+// high-resolution timer ends up to about a millisecond late, as the server rounds its timeouts
+// up to whole milliseconds; on Windows it ends a few microseconds late, and the lead stays small.
+
+// The most a wait yields: once the clock is within the lead of the instant. Bounds the processor
+// time a wait can burn however late the timer ends.
+constexpr std::int64_t kMaxTimerLeadNs = 1000000;
+
+// How early to arm the timer: the latest end among the last 64 timers, so a single late end
+// (a busy moment) raises it for those only; between 0 and kMaxTimerLeadNs. Under Wine the
+// latest of 16 left one wait in ten over 150 us late at pauses of 5 and 16 ms; of 64, one in
+// ten 26 us at most. Before any wait was seen it is the bound, so the first pauses of a play
+// are kept too.
+class TimerLead {
+public:
+    std::int64_t Ns() const;
+    // A timer armed for an instant ended `lateNs` after it; an early end counts as 0.
+    void Observe(std::int64_t lateNs);
+
+    static constexpr int kKept = 64;
+
+private:
+    std::int64_t m_late[kKept] = {};
+    int m_next = 0;
+    int m_count = 0;
+};
+
+// What the wait needs from the platform.
+class TimerWaitSteps {
+public:
+    enum class SleepEnd { Reached, Stopped, Failed };
+
+    virtual ~TimerWaitSteps() = default;
+    // The replay loop's clock, in nanoseconds.
+    virtual std::int64_t Now() = 0;
+    // Sleeps on the timer until `untilNs`, or less when the stop comes first; Failed when the
+    // timer could not be armed or waited on, and nothing was waited.
+    virtual SleepEnd SleepUntil(std::int64_t untilNs) = 0;
+    // Read afresh: false once a stop was requested.
+    virtual bool Playing() = 0;
+    // Gives the processor to whatever else is ready, for as short a time as the system allows.
+    // (Not named Yield: windows.h defines that as a macro.)
+    virtual void LetOthersRun() = 0;
+};
+
+// Waits until `dueNs`: it never ends before it by yielding, only when a stop comes or when the
+// timer ended more than the lead early (the replay loop then waits again). False when the
+// timer failed, with nothing waited, so the caller can fall back.
+bool WaitEarlyThenYield(std::int64_t dueNs, TimerLead& lead, TimerWaitSteps& steps);

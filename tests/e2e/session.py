@@ -96,6 +96,12 @@ def display_is_free(number):
     return not (os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number))
 
 
+def unused_display():
+    """A display number no server holds, counted from the top of the range so that it stays clear
+    of the ones the sessions start with."""
+    return next(number for number in range(LAST_DISPLAY, FIRST_DISPLAY, -1) if display_is_free(number))
+
+
 def display_answers(display):
     try:
         return subprocess.run(["xdpyinfo", "-display", display], stdin=subprocess.DEVNULL,

@@ -5,9 +5,10 @@
 #include <functional>
 #include <mutex>
 
-// How `mevtool.exe play` answers its console's control events, kept apart from the system so
-// that the order of its steps is tested natively: Wine forgets the buttons of a process it
-// ends, so a run under Wine cannot show a button left held by an ending that came too soon.
+// How `mevtool.exe play` and `record` answer their console's control events, kept apart from
+// the system so that the order of the steps is tested natively: Wine forgets the buttons of a
+// process it ends, so a run under Wine cannot show a button left held, or a recording left
+// unwritten, by an ending that came too soon.
 
 // The control events, as Win32 numbers them.
 namespace ConsoleControlValues {
@@ -24,28 +25,28 @@ constexpr std::uint32_t kCtrlShutdown = 6;
 bool EndsTheProcess(std::uint32_t controlType);
 
 // The longest a handler waits: a close's grace less a second, so the system never ends the
-// process in the middle of a release that has begun.
+// process in the middle of a release or a write that has begun.
 constexpr std::uint32_t kLongestReleaseWaitMs = 4000;
 
 enum class ConsoleAnswer {
-    AtOnce,        // the program ends the play by itself
-    AfterRelease,  // the play had released what it held
-    AfterBound,    // the release did not come in time
+    AtOnce,        // the program ends the activity by itself
+    AfterRelease,  // the activity was done (released, written)
+    AfterBound,    // it was not done in time
 };
 
-// Stands between a play, on its own thread, and the console's handler, on the thread the
-// system starts for each event.
+// Stands between an activity, a play or a recording on its own thread, and the console's
+// handler, on the thread the system starts for each event.
 class ConsoleStop {
 public:
-    // A play begins; `requestStop` stops it as Esc would, from any thread.
+    // An activity begins; `requestStop` stops it, from any thread.
     void Attach(std::function<void()> requestStop);
 
-    // The play has released all it held (its buttons, its hook): a handler waiting returns, and
-    // no stop is asked of the play any more.
+    // The activity is done: a play has released all it held (its buttons, its hook), a
+    // recording is written. A handler waiting returns, and no stop is asked any more.
     void Released();
 
-    // The handler's work: stop the play, then, for an event after which the system ends the
-    // process, wait until the play has released what it holds, at most `boundMs`.
+    // The handler's work: stop the activity, then, for an event after which the system ends the
+    // process, wait until it is done, at most `boundMs`.
     ConsoleAnswer Answer(std::uint32_t controlType, std::uint32_t boundMs = kLongestReleaseWaitMs);
 
 private:

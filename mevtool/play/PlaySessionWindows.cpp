@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "mevtool/ToolError.h"
-#include "mevtool/play/ConsoleStop.h"
+#include "mevtool/play/ConsoleControlHandler.h"
 #include "osd/OsdWindow.h"
 #include "player/PlaybackTiming.h"
 #include "recorder/HookDecisions.h"
@@ -14,15 +14,8 @@
 namespace {
 
 class WindowsPlaySession;
-// The hook procedure and the console's control handler have no object of their own.
+// The hook procedure has no object of its own.
 WindowsPlaySession* g_session = nullptr;
-
-// Never destroyed: a handler may still be leaving its wait while the program's exit runs the
-// destructors, before the system ends the handler's thread.
-ConsoleStop& TheConsoleStop() {
-    static ConsoleStop* const stop = new ConsoleStop;
-    return *stop;
-}
 
 // Plays with Pelagon's own environment (the performance counter, the timer armed for each
 // event with the stop beside it, a per-monitor DPI context) and takes Esc with the same
@@ -44,21 +37,19 @@ public:
             Close();
             throw ToolError("cannot set the keyboard hook that takes Esc, so nothing could stop a play");
         }
-        TheConsoleStop().Attach([this] { RequestStop(); });
-        ::SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
+        // Every console event stops the play; after a close, a logoff or a shutdown the
+        // handler returns once the play has released what it holds.
+        InstallConsoleControlHandler([this] { RequestStop(); });
         // On this thread, which is the one that plays.
         m_env.emplace(m_playing, m_stop);
     }
 
     // The play has released its buttons before the session goes; once the hook is gone too, a
-    // handler waiting for the release may let the system end the process. The release is
-    // signalled before the handler is removed: Wine calls the handlers under the lock that
-    // SetConsoleCtrlHandler takes, so the removal waits for a handler that is waiting.
+    // handler waiting for the release may let the system end the process.
     ~WindowsPlaySession() override {
         m_env.reset();
         EndKeyThread();
-        TheConsoleStop().Released();
-        ::SetConsoleCtrlHandler(&OnConsoleControl, FALSE);
+        RemoveConsoleControlHandler();
         Close();
     }
 
@@ -103,15 +94,6 @@ private:
             return 1;
         }
         return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
-    }
-
-    // Every event stops the play. After Ctrl+C or Ctrl+Break the program releases what it holds
-    // and ends by itself; after a close, a logoff or a shutdown the system ends the process as
-    // soon as this returns, so it returns once the play has released what it holds, or when the
-    // system's grace is nearly over (ConsoleStop).
-    static BOOL WINAPI OnConsoleControl(DWORD controlType) {
-        TheConsoleStop().Answer(controlType);
-        return TRUE;
     }
 
     void EndKeyThread() {

@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +20,7 @@
 
 #include "mevtool/ToolError.h"
 #include "mevtool/x11/CaptionX11.h"
+#include "mevtool/x11/DisplayName.h"
 #include "mevtool/x11/EscapeWatch.h"
 #include "mevtool/x11/LostDisplay.h"
 #include "mevtool/x11/StopSignals.h"
@@ -41,11 +41,6 @@ timespec TimespecFromNs(std::int64_t ns) {
     return value;
 }
 
-std::string DisplayName() {
-    const char* name = std::getenv("DISPLAY");
-    return name != nullptr ? name : "";
-}
-
 // Injects through the XTest extension on one connection, and watches for Esc on a second one
 // with a thread of its own, which also takes the signals that end a play and notices the first
 // connection's loss at once: a stop comes at once, whatever the playing thread is doing, as
@@ -54,8 +49,7 @@ std::string DisplayName() {
 class X11PlaySession : public PlaySession {
 public:
     X11PlaySession() {
-        const std::string name = DisplayName();
-        if (name.empty()) throw ToolError("no display: DISPLAY is not set");
+        const std::string name = RequiredDisplayName();
         // The release after a lost connection runs on whichever thread noticed the loss and
         // goes through the other thread's connection.
         XInitThreads();

@@ -11,28 +11,19 @@
 #include <vector>
 
 #include "mevtool/ToolError.h"
+#include "mevtool/play/ConsoleControlHandler.h"
 #include "osd/OsdWindow.h"
 #include "recorder/RecordedInput.h"
 
 namespace {
 
 class WindowsRecordSession;
-// The hook procedures and the console's control handler have no object of their own. The
-// handler runs on a thread of the system's and may outlast the session, hence the lock.
+// The hook procedures have no object of their own.
 WindowsRecordSession* g_session = nullptr;
-std::mutex g_sessionLock;
 
 // Messages to the hook thread, which owns the caption.
 constexpr UINT kShowCaption = WM_APP + 1;
 constexpr UINT kHideCaption = WM_APP + 2;
-
-// After the console's close, a logoff or a shutdown the system ends the process as soon as the
-// handler returns, and at the latest after 5 s: the handler waits until what was recorded is
-// written, at most the grace less a second. The verb writes before the session goes, so the
-// session's end is the sign; set it never destroyed, as a handler may still be leaving its wait
-// while the program's exit runs.
-constexpr DWORD kLongestWriteWaitMs = 4000;
-HANDLE g_written = nullptr;
 
 // Records with Pelagon's own recorder: the same low-level mouse and keyboard hooks, deciding
 // the same way and timed by the same clock, on a thread of their own whose message loop serves
@@ -43,15 +34,11 @@ public:
     WindowsRecordSession() {
         m_ready = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
         m_captionDone = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        if (g_written == nullptr) g_written = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        if (m_ready == nullptr || m_captionDone == nullptr || g_written == nullptr) {
+        if (m_ready == nullptr || m_captionDone == nullptr) {
             Close();
             throw ToolError("cannot make the events a recording is run with");
         }
-        {
-            std::lock_guard<std::mutex> lock(g_sessionLock);
-            g_session = this;
-        }
+        g_session = this;
         m_thread = ::CreateThread(nullptr, 0, &HookThread, this, 0, &m_threadId);
         if (m_thread == nullptr) {
             Close();
@@ -63,15 +50,15 @@ public:
             Close();
             throw ToolError(reason);
         }
-        ::ResetEvent(g_written);
-        ::SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
+        // Every console event ends the recording as a signal does; after a close, a logoff or a
+        // shutdown the handler returns once what was recorded is written.
+        InstallConsoleControlHandler([this] { End(RecordEnd::Signal); });
     }
 
-    // Set before the handler is removed: Wine calls the handlers under the lock that
-    // SetConsoleCtrlHandler takes, so the removal waits for a handler that is waiting.
+    // The verb writes what was recorded before the session goes, so its end is the sign that a
+    // handler waiting for the write may let the system end the process.
     ~WindowsRecordSession() override {
-        ::SetEvent(g_written);
-        ::SetConsoleCtrlHandler(&OnConsoleControl, FALSE);
+        RemoveConsoleControlHandler();
         Close();
     }
 
@@ -191,19 +178,6 @@ private:
         return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
     }
 
-    // Every event ends the recording as a signal does. After Ctrl+C or Ctrl+Break the program
-    // writes what was recorded and ends by itself; after the others this waits for the write.
-    static BOOL WINAPI OnConsoleControl(DWORD kind) {
-        {
-            std::lock_guard<std::mutex> lock(g_sessionLock);
-            if (g_session != nullptr) g_session->End(RecordEnd::Signal);
-        }
-        if (kind == CTRL_CLOSE_EVENT || kind == CTRL_LOGOFF_EVENT || kind == CTRL_SHUTDOWN_EVENT) {
-            ::WaitForSingleObject(g_written, kLongestWriteWaitMs);
-        }
-        return TRUE;
-    }
-
     void Close() {
         if (m_thread != nullptr) {
             ::PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
@@ -211,10 +185,7 @@ private:
             ::CloseHandle(m_thread);
             m_thread = nullptr;
         }
-        {
-            std::lock_guard<std::mutex> lock(g_sessionLock);
-            g_session = nullptr;
-        }
+        g_session = nullptr;
         if (m_ready != nullptr) ::CloseHandle(m_ready);
         if (m_captionDone != nullptr) ::CloseHandle(m_captionDone);
         m_ready = nullptr;

@@ -13,12 +13,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "mevtool/ToolError.h"
 #include "mevtool/x11/CaptionX11.h"
+#include "mevtool/x11/DisplayName.h"
 #include "mevtool/x11/EscapeWatch.h"
 #include "mevtool/x11/StopSignals.h"
 #include "model/MouseEvent.h"
@@ -36,11 +36,6 @@ std::int64_t MonotonicMs() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-std::string DisplayName() {
-    const char* name = std::getenv("DISPLAY");
-    return name != nullptr ? name : "";
-}
-
 // Records through the RECORD extension: the server hands over every core device event as it
 // processes it, with its root position and time, whichever window or grab receives it, and
 // the event itself goes on unchanged. The context is made on one connection and its data
@@ -50,8 +45,7 @@ std::string DisplayName() {
 class X11RecordSession : public RecordSession {
 public:
     X11RecordSession() {
-        m_name = DisplayName();
-        if (m_name.empty()) throw ToolError("no display: DISPLAY is not set");
+        m_name = RequiredDisplayName();
         m_control = XOpenDisplay(nullptr);
         if (m_control == nullptr) throw ToolError("cannot open display " + m_name);
         int major = 0, minor = 0;

@@ -116,6 +116,12 @@ def process_alive(pid):
         return False
 
 
+def unused_display():
+    """A display number no server holds, counted from the top of the range so that it stays clear
+    of the ones the sessions start with."""
+    return next(number for number in range(LAST_DISPLAY, FIRST_DISPLAY, -1) if display_is_free(number))
+
+
 def display_answers(display):
     try:
         return subprocess.run(["xdpyinfo", "-display", display], stdin=subprocess.DEVNULL,

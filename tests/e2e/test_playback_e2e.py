@@ -15,9 +15,9 @@ import time
 
 import harness
 from harness import E2ETestCase, HarnessError, LIST_ID
-from test_recording_e2e import (buttons, escape_presses, expected_buttons, record_script,
-                                screen_state, screenshot_caption, start_pelagon, wait_caption, wait_dialog_back,
-                                window_state)
+from test_recording_e2e import (assert_dialog_back_in_front, buttons, escape_presses, expected_buttons,
+                                record_script, screen_state, screenshot_caption, start_pelagon, wait_caption,
+                                wait_dialog_back, window_state)
 
 WM_COMMAND = 0x0111
 IDC_LOOP_RANDOM = 1003
@@ -111,11 +111,6 @@ class PlaybackEndToEnd(E2ETestCase):
     def press_selected(self):
         harness.click_control(self.dialog, text="Selected Script")
 
-    def assert_dialog_back_in_front(self):
-        state = window_state(self.dialog)
-        self.assertTrue(state["visible"] and state["enabled"], "the dialog is not back: %r" % state)
-        self.assertEqual(harness.foreground()["hwnd"], self.dialog["hwnd"], "the dialog is not in the foreground")
-
     def test_selected_script_replays_the_clicks_at_their_places_and_pace(self):
         for case, steps in PLAYBACK_CASES:
             with self.subTest(case=case):
@@ -141,7 +136,7 @@ class PlaybackEndToEnd(E2ETestCase):
                 # the last place the play put the cursor is read from the target.
                 moves = [r.position for r in played if r.name == "WM_MOUSEMOVE"]
                 self.assertEqual(moves[-1:], [steps[-1][1:]], "the play did not end at the last recorded move")
-                self.assert_dialog_back_in_front()
+                assert_dialog_back_in_front(self, self.dialog)
 
     def test_esc_in_a_long_pause_ends_the_play_and_is_swallowed(self):
         first, second = (600, 300), (800, 400)
@@ -164,7 +159,7 @@ class PlaybackEndToEnd(E2ETestCase):
         time.sleep(max(0.0, first_seen + 4.5 - time.monotonic()))
         self.assertEqual(buttons(self.since(mark)), expected_buttons([("left", *first)]), "clicks after Esc")
         self.assertEqual(escape_presses(self.since(mark)), [], "the Esc press reached the target")
-        self.assert_dialog_back_in_front()
+        assert_dialog_back_in_front(self, self.dialog)
 
     def test_esc_in_a_drag_releases_the_held_button_once(self):
         # A press, then its release 5 s later: Esc in between must not leave the button held
@@ -238,7 +233,7 @@ class PlaybackEndToEnd(E2ETestCase):
                 self.assertEqual(set(buttons(self.since(mark))), set(expected_buttons([("left", *point)])),
                                  "the loop played other clicks")
                 self.assertEqual(escape_presses(self.since(mark)), [], "the Esc press reached the target")
-                self.assert_dialog_back_in_front()
+                assert_dialog_back_in_front(self, self.dialog)
 
 
 # A script of moves and presses, each after its own pause. Every pause length stands before a

@@ -51,6 +51,13 @@ def window_state(dialog):
     return None
 
 
+def assert_dialog_back_in_front(test, dialog):
+    """The dialog is shown, enabled and in the foreground again, as the end of an activity leaves it."""
+    state = window_state(dialog)
+    test.assertTrue(state["visible"] and state["enabled"], "the dialog is not back: %r" % state)
+    test.assertEqual(harness.foreground()["hwnd"], dialog["hwnd"], "the dialog is not in the foreground")
+
+
 def shown_windows(program):
     """Titles of the program's mapped X windows by X window id. Asked of the X server, which
     answers at once, whereas each WinProbe run starts a Wine process: too slow to catch a short
@@ -194,11 +201,6 @@ class RecordingEndToEnd(E2ETestCase):
         listing = harness.listbox(self.dialog, LIST_ID)
         self.assertEqual((listing["rows"], listing["cursel"]), (rows, len(rows) - 1))
 
-    def assert_dialog_back_in_front(self):
-        state = window_state(self.dialog)
-        self.assertTrue(state["visible"] and state["enabled"], "the dialog is not back: %r" % state)
-        self.assertEqual(harness.foreground()["hwnd"], self.dialog["hwnd"], "the dialog is not in the foreground")
-
     def test_recording_passes_clicks_on_swallows_esc_and_adds_a_selected_row(self):
         for number, (case, steps) in enumerate(RECORDING_CASES, start=1):
             with self.subTest(case=case):
@@ -209,7 +211,7 @@ class RecordingEndToEnd(E2ETestCase):
                 self.assertEqual(keys, [ord("A")] * sum(1 for step in steps + [("key", "a")] if step[0] == "key"),
                                  "keys other than Esc were kept from the target, or Esc reached it")
                 self.assert_rows(["Mouse Set %d" % n for n in range(1, number + 1)])
-                self.assert_dialog_back_in_front()
+                assert_dialog_back_in_front(self, self.dialog)
 
     def test_caption_shows_while_recording_and_goes_with_esc(self):
         xid = start_recording(self.program, self.dialog)
@@ -232,7 +234,7 @@ class RecordingEndToEnd(E2ETestCase):
         harness.move_to(300, 300)
         harness.key("Escape")
         wait_dialog_back(self.program)
-        self.assert_dialog_back_in_front()
+        assert_dialog_back_in_front(self, self.dialog)
         self.assert_rows(["Mouse Set 1"])
 
     def test_esc_at_once_records_an_empty_script_with_its_own_row(self):

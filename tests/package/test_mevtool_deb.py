@@ -295,7 +295,8 @@ class ReadmeSynopsis(unittest.TestCase):
         with open(os.path.join(REPO, "README.md")) as handle:
             readme = handle.read()
         section = readme.split("\n## mevtool\n", 1)[1].split("\n## ", 1)[0]
-        synopsis = re.findall(r"^    mevtool (\w+) ", section, re.M)
+        # A synopsis line names its arguments in capitals (FILE, IN), which the examples beside them do not.
+        synopsis = re.findall(r"^    mevtool (\w+) [A-Z]", section, re.M)
         verbs = help_verbs(os.path.join(BUILD, "mevtool", "mevtool"))
         self.assertIn("play", verbs)
         self.assertEqual(set(verbs) - set(synopsis), set(), "verbs without a synopsis line in README.md")

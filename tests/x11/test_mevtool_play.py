@@ -200,7 +200,7 @@ class MevtoolPlay(unittest.TestCase):
         for description, env, message in (
                 ("no DISPLAY", {key: value for key, value in self.env.items() if key != "DISPLAY"},
                  "mevtool play: no display: DISPLAY is not set\n"),
-                ("a display nobody answers", dict(self.env, DISPLAY=":%d" % self.free_display()),
+                ("a display nobody answers", dict(self.env, DISPLAY=":%d" % session.unused_display()),
                  None)):
             with self.subTest(description):
                 result = subprocess.run([MEVTOOL, "play", self.files["one"]], env=env, capture_output=True, text=True,
@@ -215,11 +215,6 @@ class MevtoolPlay(unittest.TestCase):
                                 capture_output=True, text=True, timeout=60)
         self.assertEqual((result.returncode, result.stdout), (2, ""))
         self.assertEqual(result.stderr, "mevtool play: display %s has no XTest extension to play through\n" % display)
-
-    @staticmethod
-    def free_display():
-        return next(number for number in range(session.LAST_DISPLAY, session.FIRST_DISPLAY, -1)
-                    if session.display_is_free(number))
 
 
 if __name__ == "__main__":

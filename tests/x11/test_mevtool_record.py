@@ -13,7 +13,6 @@ recording played back with mevtool play into the same window."""
 import os
 import re
 import signal
-import struct
 import subprocess
 import sys
 import time
@@ -22,7 +21,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import session  # noqa: E402
 import xev_window  # noqa: E402
-from harness import mev_bytes  # noqa: E402
+from harness import mev_bytes, read_mev  # noqa: E402
 from xev_window import read_text, stop_process  # noqa: E402
 
 MEVTOOL = None
@@ -67,19 +66,6 @@ CASES = [
 XEV_EVENT = re.compile(r"^(MotionNotify|ButtonPress|ButtonRelease|KeyPress|KeyRelease) event,.*?time (\d+), "
                        r"\(-?\d+,-?\d+\), root:\((-?\d+),(-?\d+)\),\s*state 0x[0-9a-f]+, "
                        r"(?:is_hint \d+|button (\d+)|keycode \d+ \(keysym 0x[0-9a-f]+, (\w+)\))", re.S | re.M)
-
-
-def read_mev(path):
-    with open(path, "rb") as handle:
-        data = handle.read()
-    count, = struct.unpack_from("<I", data, 0)
-    at, scripts = 4, []
-    for _ in range(count):
-        events, = struct.unpack_from("<I", data, at)
-        at += 4
-        scripts.append([struct.unpack_from("<4i", data, at + 16 * i) for i in range(events)])
-        at += 16 * events
-    return scripts, data
 
 
 def expected_recording(steps):
@@ -248,9 +234,11 @@ class MevtoolRecord(unittest.TestCase):
         else:
             self.assertEqual(err, "")
 
-        scripts, data = read_mev(self.target)
+        scripts = read_mev(self.target)
         if earlier is not None:
             before = mev_bytes(earlier)
+            with open(self.target, "rb") as handle:
+                data = handle.read()
             self.assertEqual(len(scripts), len(earlier) + 1)
             self.assertEqual(data[4:len(before)], before[4:], "the scripts before it, byte for byte")
         self.assertEqual(len(scripts), len(earlier or []) + 1)
@@ -311,7 +299,7 @@ class MevtoolRecord(unittest.TestCase):
         self.sender.key("Escape")
         recorder.communicate(timeout=30)
         self.assertEqual(recorder.returncode, 0)
-        self.assertEqual([event[1:] for event in read_mev(self.target)[0][0]][-3:],
+        self.assertEqual([event[1:] for event in read_mev(self.target)[0]][-3:],
                          [centre + (MOVE,), centre + (LEFT_DOWN,), centre + (LEFT_UP,)], "the click recorded")
         self.assertIsNone(self.caption_line()[0], "the caption stays after the recording")
 
@@ -339,6 +327,19 @@ class MevtoolRecord(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.work.name)), ["folder", "notes.txt", "read-only.mev", "xev.log",
                                                               "xvfb.log"])
 
+    def test_without_a_display_nothing_is_recorded(self):
+        unused = ":%d" % session.unused_display()
+        for description, env, message in (
+                ("no DISPLAY", {key: value for key, value in self.env.items() if key != "DISPLAY"},
+                 "mevtool record: no display: DISPLAY is not set\n"),
+                ("a display nobody answers", dict(self.env, DISPLAY=unused),
+                 "mevtool record: cannot open display %s\n" % unused)):
+            with self.subTest(description):
+                result = subprocess.run([MEVTOOL, "record", self.target], env=env, capture_output=True, text=True,
+                                        timeout=20)
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (2, "", message))
+                self.assertFalse(os.path.exists(self.target), "the target was written")
+
     def test_a_lost_display_ends_it_with_2_after_writing(self):
         name, pid = session.start_xvfb(self.xvfb_log, ["-noreset"])
         env = dict(self.env, DISPLAY=name)
@@ -350,7 +351,7 @@ class MevtoolRecord(unittest.TestCase):
         self.assertEqual((recorder.returncode, out), (2, ""), err)
         self.assertRegex(err, r"^mevtool record: the connection to display %s was lost; writing what was recorded, "
                               r"4 events to .*rec\.mev\n$" % re.escape(name))
-        self.assertEqual([event[1:] for event in read_mev(self.target)[0][0]],
+        self.assertEqual([event[1:] for event in read_mev(self.target)[0]],
                          [tuple(event) for event in expected_recording(SHORT)])
 
     def test_a_recording_played_back_gives_the_window_the_same_events(self):

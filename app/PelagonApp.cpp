@@ -3,6 +3,9 @@
 #include <commctrl.h>
 
 #include "ui/PelagonDlg.h"
+#ifdef PELAGON_DIAGNOSTICS
+#include "diagnostics/DiagnosticWatcher.h"
+#endif
 
 CPelagonApp theApp;
 
@@ -23,6 +26,10 @@ BOOL CPelagonApp::InitInstance() {
 
     {
         CPelagonDlg dlg;
+#ifdef PELAGON_DIAGNOSTICS
+        // The benchmark's build: its stops and its mouse hook are timed.
+        dlg.m_watcher = &diagnostics::Watcher();
+#endif
         m_pMainWnd = &dlg;
         dlg.DoModal();
         // The window is gone and m_pMainWnd was cleared with it.

@@ -47,19 +47,24 @@ add_library(pelagon_app STATIC
 )
 target_link_libraries(pelagon_app PUBLIC pelagon_core pelagon_framework pelagon_play_windows pelagon_record_windows)
 
-# A diagnostic build, never the product, times the recording's mouse hook and each stop's steps
-# in process. The program meets diagnostics/ only through diagnostics/Diagnostics.h, which is
-# empty without this option.
-option(PELAGON_DIAGNOSTICS "Time the recording hook and write the figures to %TEMP% when a recording stops" OFF)
-if(PELAGON_DIAGNOSTICS)
-  target_sources(pelagon_app PRIVATE diagnostics/Diagnostics.cpp diagnostics/StopLog.cpp diagnostics/HookTiming.cpp)
-  target_compile_definitions(pelagon_app PRIVATE PELAGON_DIAGNOSTICS)
-  target_link_libraries(pelagon_app PUBLIC psapi)
-endif()
-
 add_executable(Pelagon WIN32 app/PelagonApp.cpp framework/WinMain.cpp res/Pelagon.rc)
 target_link_libraries(Pelagon PRIVATE pelagon_app)
 target_link_options(Pelagon PRIVATE -municode)
+
+# A diagnostic build, never the product, times the recording's mouse hook and each stop's steps
+# in process. diagnostics/ is a watcher of the dialog (ui/ActivityWatcher.h), which the program
+# puts in place at start-up with this option; without it nothing of diagnostics/ is built.
+option(PELAGON_DIAGNOSTICS "Time the recording hook and write the figures to %TEMP% when a recording stops" OFF)
+if(PELAGON_DIAGNOSTICS)
+  add_library(pelagon_diagnostics STATIC
+    diagnostics/DiagnosticWatcher.cpp
+    diagnostics/StopLog.cpp
+    diagnostics/HookTiming.cpp
+  )
+  target_link_libraries(pelagon_diagnostics PUBLIC pelagon_core psapi)
+  target_link_libraries(Pelagon PRIVATE pelagon_diagnostics)
+  target_compile_definitions(Pelagon PRIVATE PELAGON_DIAGNOSTICS)
+endif()
 
 # The version block and the release archive's name take the project's version, so the number
 # is written in one place only. Parts it leaves out count as 0 in the four-part form.

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/Diagnostics.h"
-
 namespace {
 struct HookCall {
     std::int64_t entry;
@@ -18,6 +16,9 @@ struct HookCall {
 
 // Only the user-interface thread runs the hook, so no lock.
 std::vector<HookCall> g_calls;
+// The calls entered and not yet left: one, unless the hook is called again while a call
+// passes its event on.
+std::vector<HookCall> g_open;
 
 std::int64_t Counter() {
     LARGE_INTEGER counter;
@@ -30,18 +31,26 @@ void HookTimingStart() {
     g_calls.clear();
     // Room for a long burst up front, so no call pays for the vector growing.
     g_calls.reserve(1u << 18);
+    g_open.reserve(16);
 }
 
-namespace diagnostics {
-MouseHookCall::MouseHookCall() : m_entry(Counter()), m_handled(m_entry) {}
-
-void MouseHookCall::Handled() { m_handled = Counter(); }
-
-MouseHookCall::~MouseHookCall() {
-    const std::int64_t left = Counter();
-    g_calls.push_back(HookCall{m_entry, m_handled, left});
+void HookCallEntered() {
+    const std::int64_t now = Counter();
+    g_open.push_back(HookCall{now, now, 0});
 }
-}  // namespace diagnostics
+
+void HookCallHandled() {
+    if (!g_open.empty()) g_open.back().handled = Counter();
+}
+
+void HookCallLeft() {
+    const std::int64_t now = Counter();
+    if (g_open.empty()) return;
+    HookCall call = g_open.back();
+    g_open.pop_back();
+    call.left = now;
+    g_calls.push_back(call);
+}
 
 void HookTimingReport() {
     wchar_t folder[MAX_PATH + 1] = {};

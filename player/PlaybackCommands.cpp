@@ -1,6 +1,5 @@
 #include "player/PlaybackCommands.h"
 
-#include "diagnostics/Diagnostics.h"
 #include "framework/MessageBox.h"
 #include "player/PlaybackModes.h"
 #include "player/PlaybackTiming.h"
@@ -94,7 +93,7 @@ LRESULT CPelagonDlg::OnPlaybackDone(WPARAM, LPARAM) {
 }
 
 void CPelagonDlg::WindUpPlayback(bool showDialog) {
-    RunEndSteps(showDialog ? Ending::Playback : Ending::PlaybackForQuit, {
+    RunEndSteps(*m_watcher, showDialog ? Ending::Playback : Ending::PlaybackForQuit, RecordedEvents{}, {
         {EndStep::StopWorker, [this] { RequestPlaybackStop(); m_workerRunning = false; }},
         {EndStep::HideCaption, [this] { m_osd.ShowWindow(SW_HIDE); }},
         {EndStep::ShowDialog, [this, showDialog] { if (showDialog) ShowWindow(SW_SHOW); }},
@@ -106,7 +105,7 @@ void CPelagonDlg::WindUpPlayback(bool showDialog) {
 LRESULT CALLBACK PlayKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
     const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
     if (key != nullptr && IsStopKeyPress(nCode, wParam, key->vkCode)) {
-        diagnostics::EscSeen();
+        g_pMainDlg->m_watcher->EscSeen();
         g_pMainDlg->RequestPlaybackStop();
         return 1;
     }
@@ -125,7 +124,7 @@ UINT RunWorker(LPVOID dialog, void (*play)(CPelagonDlg&, ReplayEnvironment&)) {
         SystemReplayEnvironment env(g_playing, dlg.m_playbackStop);
         play(dlg, env);
     }
-    diagnostics::WorkerEnds();
+    dlg.m_watcher->WorkerEnds();
     // Signalled before the post, so a new playback cannot be mistaken for this one; the
     // window is posted to by its handle, which no longer leads anywhere once it is gone.
     ::SetEvent(ended);

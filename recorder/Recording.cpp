@@ -1,6 +1,5 @@
 #include "recorder/Recording.h"
 
-#include "diagnostics/Diagnostics.h"
 #include "framework/MessageBox.h"
 #include "recorder/HookDecisions.h"
 #include "recorder/RecordedInput.h"
@@ -23,7 +22,7 @@ void CPelagonDlg::StartRecording() {
     m_current.clear();
     m_recording = true;
     m_recordStart = RecordingClockNs();
-    diagnostics::RecordingStarts();
+    m_watcher->RecordingStarts();
 
     m_mouseHook = m_installHook(WH_MOUSE_LL, RecordMouseProc);
     if (m_mouseHook == nullptr) {
@@ -47,7 +46,9 @@ void CPelagonDlg::StartRecording() {
 
 void CPelagonDlg::StopRecording() {
     if (!m_recording) return;
-    RunEndSteps(Ending::Recording, {
+    // m_current takes no event once capture stops, the first step, so its figures now are
+    // those at every step.
+    RunEndSteps(*m_watcher, Ending::Recording, RecordedEvents{m_current.size(), m_current.capacity()}, {
         {EndStep::StopCapture, [this] { m_recording = false; }},
         {EndStep::HideCaption, [this] { m_osd.ShowWindow(SW_HIDE); }},
         {EndStep::ShowDialog, [this] { ShowWindow(SW_SHOW); }},
@@ -66,7 +67,7 @@ LRESULT CPelagonDlg::OnStopRecording(WPARAM, LPARAM) {
 }
 
 LRESULT CALLBACK RecordMouseProc(int nCode, WPARAM wParam, LPARAM lParam) {
-    diagnostics::MouseHookCall call;
+    MouseHookCall call(*g_pMainDlg->m_watcher);
     const auto action = RecordedMouseAction(nCode, wParam, lParam != 0);
     if (action) AddEvent(reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam)->pt, *action);
     call.Handled();
@@ -75,7 +76,7 @@ LRESULT CALLBACK RecordMouseProc(int nCode, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CALLBACK RecordKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
     if (IsStopKeyCall(nCode, wParam, lParam)) {
-        diagnostics::EscSeen();
+        g_pMainDlg->m_watcher->EscSeen();
         if (g_pMainDlg->m_recording) g_pMainDlg->PostMessage(WM_STOP_RECORDING, 0, 0);
         return 1;
     }

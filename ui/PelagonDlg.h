@@ -11,6 +11,7 @@
 #include "model/MouseEvent.h"
 #include "osd/OsdWindow.h"
 #include "res/resource.h"
+#include "ui/ActivityWatcher.h"
 
 // The two private messages of the main dialog, posted with zero parameters.
 constexpr UINT WM_STOP_RECORDING = WM_USER + 1;
@@ -62,6 +63,9 @@ public:
     CStatic m_lblLoop;
     InstallHookFunction m_installHook = &InstallSystemHook;
     StartThreadFunction m_startThread = &AfxBeginThread;
+    // Told of every step of an end and of the hooks' and the worker's moments; set before the
+    // dialog runs, and read by the worker too.
+    ActivityWatcher* m_watcher = &NobodyWatching();
 
     void RefreshScriptList();
 

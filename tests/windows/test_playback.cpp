@@ -7,14 +7,17 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "framework/WinApp.h"
 #include "player/PlaybackTiming.h"
 #include "player/RandomIndex.h"
 #include "tests/windows/DialogTestSupport.h"
 #include "tests/windows/MessageRecorder.h"
+#include "tests/windows/WatcherLog.h"
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
 namespace {
 
@@ -188,6 +191,71 @@ TEST_F(PlaybackTest, WorkerThatCannotStartIsWoundBackSilently) {
         ExpectIdle(d);
     });
 }
+
+// The benchmark times a play's stop from these moments: each told when it happens, the end's
+// after each of its steps in their order, and no recorded events.
+enum class PlayEnd { ScriptsEnd, Esc, Quit };
+
+struct WatchedPlayCase {
+    const char* name;
+    PlayEnd end;
+    std::vector<std::string> lines;
+};
+void PrintTo(const WatchedPlayCase& c, std::ostream* os) { *os << c.name; }
+
+class WatchedPlayback : public PlaybackTest, public ::testing::WithParamInterface<WatchedPlayCase> {};
+
+TEST_P(WatchedPlayback, WatcherIsToldOfTheWorkersEndAndOfTheEndsSteps) {
+    const WatchedPlayCase& c = GetParam();
+    WatcherLog watcher(dlg);
+    RunInsideMainDialog(
+        dlg,
+        [&c](CPelagonDlg& d) {
+            // Ended by Esc or Quit long before its second event.
+            const std::int32_t second = c.end == PlayEnd::ScriptsEnd ? 30 : 60000;
+            d.m_current = {{0, 40, 50, MouseAction::Move}, {second, 123, 87, MouseAction::Move}};
+            d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PLAY_SELECTED, BN_CLICKED), 0);
+            EXPECT_TRUE(g_playing);
+            if (c.end == PlayEnd::Quit) {
+                PumpMessages(100);
+                d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                return;
+            }
+            if (c.end == PlayEnd::Esc) {
+                PumpMessages(100);
+                EXPECT_TRUE(PressEscInPlaybackHook());
+            }
+            ASSERT_TRUE(WaitForPlaybackEnd(d, 5000));
+            ExpectIdle(d);
+        },
+        /*endAfterBody=*/c.end != PlayEnd::Quit);
+    EXPECT_THAT(watcher.Lines(), ElementsAreArray(c.lines));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachEnd, WatchedPlayback,
+    ::testing::Values(
+        WatchedPlayCase{"the_script_ends",
+                        PlayEnd::ScriptsEnd,
+                        {"worker ends", "end of playback begins", "StopWorker done, playback, 0 events in 0",
+                         "HideCaption done, playback, 0 events in 0", "ShowDialog done, playback, 0 events in 0",
+                         "BringToFront done, playback, 0 events in 0", "RemoveHooks done, playback, 0 events in 0",
+                         "end of playback done"}},
+        WatchedPlayCase{"Esc",
+                        PlayEnd::Esc,
+                        {"Esc seen", "worker ends", "end of playback begins",
+                         "StopWorker done, playback, 0 events in 0", "HideCaption done, playback, 0 events in 0",
+                         "ShowDialog done, playback, 0 events in 0", "BringToFront done, playback, 0 events in 0",
+                         "RemoveHooks done, playback, 0 events in 0", "end of playback done"}},
+        WatchedPlayCase{"Quit",
+                        PlayEnd::Quit,
+                        {"worker ends", "end of playback for quit begins",
+                         "StopWorker done, playback for quit, 0 events in 0",
+                         "HideCaption done, playback for quit, 0 events in 0",
+                         "ShowDialog done, playback for quit, 0 events in 0",
+                         "BringToFront done, playback for quit, 0 events in 0",
+                         "RemoveHooks done, playback for quit, 0 events in 0", "end of playback for quit done"}}),
+    [](const ::testing::TestParamInfo<WatchedPlayCase>& info) { return std::string(info.param.name); });
 
 TEST(PlaybackClock, CounterBecomesNanoseconds) {
     struct Case {

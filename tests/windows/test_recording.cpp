@@ -3,12 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "framework/WinApp.h"
 #include "recorder/Recording.h"
 #include "tests/windows/DialogTestSupport.h"
 #include "tests/windows/MessageRecorder.h"
+#include "tests/windows/WatcherLog.h"
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
 namespace {
 
@@ -98,6 +103,45 @@ TEST_F(RecordingTest, PlayCommandFirstEndsAndFilesARunningRecording) {
         EXPECT_EQ(d.m_scripts.size(), 1u);
         EXPECT_FALSE(g_playing);
     });
+}
+
+// The benchmark's stop log and hook timing come from these moments, so each must be told when
+// it happens, the end's after each of its steps in their order, with the recorded events.
+TEST_F(RecordingTest, WatcherIsToldOfEachMomentAndOfTheEndsStepsWithTheRecordedEvents) {
+    WatcherLog watcher(dlg);
+    RunInsideMainDialog(dlg, [](CPelagonDlg& d) {
+        // A recording keeps the room of the one before.
+        d.m_current.reserve(40);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_RECORD, BN_CLICKED), 0);
+        MSLLHOOKSTRUCT mouse{};
+        mouse.pt = POINT{10, 20};
+        RecordMouseProc(HC_ACTION, WM_LBUTTONDOWN, reinterpret_cast<LPARAM>(&mouse));
+        RecordMouseProc(HC_ACTION, WM_LBUTTONUP, reinterpret_cast<LPARAM>(&mouse));
+        KBDLLHOOKSTRUCT key{};
+        key.vkCode = VK_ESCAPE;
+        EXPECT_EQ(RecordKeyboardProc(HC_ACTION, WM_KEYDOWN, reinterpret_cast<LPARAM>(&key)), 1);
+        PumpMessages(100);
+        ExpectIdleAndVisible(d);
+    });
+    const std::vector<std::string> expected = {"recording starts, unhooked",
+                                               "mouse hook entered, 0 recorded",
+                                               "mouse event handled, 1 recorded",
+                                               "mouse hook left",
+                                               "mouse hook entered, 1 recorded",
+                                               "mouse event handled, 2 recorded",
+                                               "mouse hook left",
+                                               "Esc seen",
+                                               "end of recording begins",
+                                               "StopCapture done, recording, 2 events in 40",
+                                               "HideCaption done, recording, 2 events in 40",
+                                               "ShowDialog done, recording, 2 events in 40",
+                                               "BringToFront done, recording, 2 events in 40",
+                                               "RemoveHooks done, recording, 2 events in 40",
+                                               "FileRecording done, recording, 2 events in 40",
+                                               "RefreshList done, recording, 2 events in 40",
+                                               "SelectNewRow done, recording, 2 events in 40",
+                                               "end of recording done"};
+    EXPECT_THAT(watcher.Lines(), ElementsAreArray(expected));
 }
 
 struct HookFailureCase {

@@ -3,19 +3,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <sstream>
+#include <vector>
 #include <string>
-#include <thread>
 
 #include "mevtool/options/OptionNumbers.h"
 #include "mevtool/ToolError.h"
 #include "mevtool/checks/ScriptSummary.h"
 #include "mevtool/io/NumberedScripts.h"
+#include "mevtool/io/ProgressLine.h"
 #include "mevtool/io/InputFiles.h"
 #include "mevtool/options/VerbOptions.h"
 #include "mevtool/play/PlayScripts.h"
@@ -92,75 +91,33 @@ void RefuseRepeatWithoutPause(const PlayVerbOptions& options, const PlayPlan& pl
                               " may draw it pass after pass without a pause; leave it out (mevtool pick) or play once");
 }
 
-std::string Seconds(std::uint64_t ms) {
-    std::ostringstream text;
-    text.setf(std::ios::fixed);
-    text.precision(1);
-    text << static_cast<double>(ms) / 1000.0 << " s";
-    return text.str();
+// What a person watches while the play runs: "script 2, pass 3 of 5, event 14 of 30, 1.2 s of
+// 4.5 s". Called on the progress line's thread only.
+std::function<std::string()> PlayProgressText(const ScriptList& scripts, const PlayPlan& plan,
+                                              const PlayProgress& progress) {
+    std::vector<ScriptSummary> summaries;
+    for (const MouseScript& script : scripts) summaries.push_back(SummariseScript(script));
+    std::uint64_t shownPass = 0;
+    auto passStart = std::chrono::steady_clock::now();
+    return [summaries, &plan, &progress, shownPass, passStart]() mutable -> std::string {
+        const std::uint64_t pass = progress.pass.load();
+        if (pass == 0) return std::string();
+        if (pass != shownPass) {
+            shownPass = pass;
+            passStart = std::chrono::steady_clock::now();
+        }
+        const std::size_t index = progress.script.load();
+        const ScriptSummary& summary = summaries[index];
+        const auto played =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - passStart);
+        return "script " + std::to_string(index + 1) + ", pass " + std::to_string(pass) +
+               (plan.passes == 0 ? " (until stopped)" : " of " + std::to_string(plan.passes)) + ", event " +
+               std::to_string(progress.released.load()) + " of " + std::to_string(summary.events) + ", " +
+               SecondsText(played.count()) + " of " +
+               (summary.waitsUntilEsc ? std::string("until Esc")
+                                      : SecondsText(static_cast<std::int64_t>(summary.duration)));
+    };
 }
-
-// The line a person watches while the play runs, rewritten in place a few times a second:
-// "script 2, pass 3 of 5, event 14 of 30, 1.2 s of 4.5 s".
-class ProgressLine {
-public:
-    ProgressLine(std::ostream& err, const ScriptList& scripts, const PlayPlan& plan, const PlayProgress& progress)
-        : m_err(err), m_plan(plan), m_progress(progress) {
-        for (const MouseScript& script : scripts) m_summaries.push_back(SummariseScript(script));
-        m_thread = std::thread([this] { Run(); });
-    }
-    ~ProgressLine() {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-        }
-        m_wake.notify_one();
-        m_thread.join();
-        // Gone again, so what follows starts on a clear line.
-        m_err << '\r' << std::string(m_width, ' ') << '\r' << std::flush;
-    }
-    ProgressLine(const ProgressLine&) = delete;
-    ProgressLine& operator=(const ProgressLine&) = delete;
-
-private:
-    void Run() {
-        std::uint64_t shownPass = 0;
-        auto passStart = std::chrono::steady_clock::now();
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_wake.wait_for(lock, std::chrono::milliseconds(200), [this] { return m_done; })) {
-            const std::uint64_t pass = m_progress.pass.load();
-            if (pass == 0) continue;
-            if (pass != shownPass) {
-                shownPass = pass;
-                passStart = std::chrono::steady_clock::now();
-            }
-            const std::size_t index = m_progress.script.load();
-            const ScriptSummary& summary = m_summaries[index];
-            const auto played = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - passStart);
-            std::string line = "script " + std::to_string(index + 1) + ", pass " + std::to_string(pass) +
-                               (m_plan.passes == 0 ? " (until stopped)" : " of " + std::to_string(m_plan.passes)) +
-                               ", event " + std::to_string(m_progress.released.load()) + " of " +
-                               std::to_string(summary.events) + ", " +
-                               Seconds(static_cast<std::uint64_t>(played.count())) + " of " +
-                               (summary.waitsUntilEsc ? std::string("until Esc") : Seconds(summary.duration));
-            const std::size_t length = line.size();
-            if (length < m_width) line += std::string(m_width - length, ' ');
-            m_width = std::max(m_width, length);
-            m_err << '\r' << line << std::flush;
-        }
-    }
-
-    std::ostream& m_err;
-    const PlayPlan& m_plan;
-    const PlayProgress& m_progress;
-    std::vector<ScriptSummary> m_summaries;
-    std::size_t m_width = 0;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_done = false;
-    std::thread m_thread;
-};
 
 // Waits `seconds` before the first event, saying how many are left; false when the play was
 // stopped meanwhile.
@@ -239,7 +196,10 @@ void AddPlayVerb(CLI::App& app, VerbContext& context) {
         bool complete = false;
         {
             std::optional<ProgressLine> line;
-            if (shown) line.emplace(context.err, scripts, plan, progress);
+            if (shown) {
+                line.emplace(context.err, PlayProgressText(scripts, plan, progress),
+                             ProgressLine::FirstShown::AfterAFifth);
+            }
             complete = PlayScripts(scripts, plan, RandomIndex, *session, progress);
         }
         context.status = complete ? 0 : 1;

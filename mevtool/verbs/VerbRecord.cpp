@@ -1,20 +1,17 @@
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "mevtool/options/OptionNumbers.h"
 #include "mevtool/ToolError.h"
 #include "mevtool/io/InputFiles.h"
+#include "mevtool/io/ProgressLine.h"
 #include "mevtool/options/VerbOptions.h"
 #include "mevtool/record/RecordSession.h"
 #include "mevtool/record/RecordTarget.h"
@@ -31,14 +28,6 @@ struct RecordVerbOptions {
 };
 
 constexpr std::int64_t kLongestDelaySeconds = 86400;
-
-std::string Seconds(std::int64_t ms) {
-    std::ostringstream text;
-    text.setf(std::ios::fixed);
-    text.precision(1);
-    text << static_cast<double>(ms) / 1000.0 << " s";
-    return text.str();
-}
 
 std::string Events(std::size_t count) { return std::to_string(count) + (count == 1 ? " event" : " events"); }
 
@@ -63,53 +52,18 @@ private:
     std::atomic<std::size_t> m_count{0};
 };
 
-// The line a person watches, rewritten in place a few times a second: first "starting in
-// 3 s (Esc stops)", then "recording: 14 events, 2.5 s (Esc stops)".
-class ProgressLine {
-public:
-    ProgressLine(std::ostream& err, const Recording& recording, std::int64_t delayMs)
-        : m_err(err), m_recording(recording), m_delayMs(delayMs) {
-        m_thread = std::thread([this] { Run(); });
-    }
-    ~ProgressLine() {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-        }
-        m_wake.notify_one();
-        m_thread.join();
-        m_err << '\r' << std::string(m_width, ' ') << '\r' << std::flush;
-    }
-    ProgressLine(const ProgressLine&) = delete;
-    ProgressLine& operator=(const ProgressLine&) = delete;
-
-private:
-    void Run() {
-        const auto start = std::chrono::steady_clock::now();
-        std::unique_lock<std::mutex> lock(m_mutex);
-        do {
-            const std::int64_t elapsed =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-            std::string line = elapsed < m_delayMs
-                                   ? "starting in " + std::to_string((m_delayMs - elapsed + 999) / 1000) + " s (Esc stops)"
-                                   : "recording: " + Events(m_recording.Count()) + ", " +
-                                         Seconds(elapsed - m_delayMs) + " (Esc stops)";
-            const std::size_t length = line.size();
-            if (length < m_width) line += std::string(m_width - length, ' ');
-            m_width = std::max(m_width, length);
-            m_err << '\r' << line << std::flush;
-        } while (!m_wake.wait_for(lock, std::chrono::milliseconds(200), [this] { return m_done; }));
-    }
-
-    std::ostream& m_err;
-    const Recording& m_recording;
-    std::int64_t m_delayMs;
-    std::size_t m_width = 0;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_done = false;
-    std::thread m_thread;
-};
+// What a person watches: first "starting in 3 s (Esc stops)", then "recording: 14 events, 2.5 s
+// (Esc stops)".
+std::function<std::string()> RecordProgressText(const Recording& recording, std::int64_t delayMs) {
+    const auto start = std::chrono::steady_clock::now();
+    return [&recording, delayMs, start] {
+        const std::int64_t elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        return elapsed < delayMs ? "starting in " + std::to_string((delayMs - elapsed + 999) / 1000) + " s (Esc stops)"
+                                 : "recording: " + Events(recording.Count()) + ", " +
+                                       SecondsText(elapsed - delayMs) + " (Esc stops)";
+    };
+}
 
 // Without a countdown shown, the delay is still waited for: events before its end are not kept.
 void SayDelay(std::ostream& err, std::int64_t seconds, bool shown) {
@@ -146,7 +100,10 @@ void AddRecordVerb(CLI::App& app, VerbContext& context) {
         RecordEnd end = RecordEnd::Trouble;
         {
             std::optional<ProgressLine> line;
-            if (shown) line.emplace(context.err, recording, delaySeconds * 1000);
+            if (shown) {
+                line.emplace(context.err, RecordProgressText(recording, delaySeconds * 1000),
+                             ProgressLine::FirstShown::AtOnce);
+            }
             end = session->Record([&recording](const MouseEvent& event) { recording.Take(event); });
         }
         const std::string trouble = end == RecordEnd::Trouble ? session->TroubleReason() : std::string();

@@ -8,7 +8,9 @@ out of the ranges and the last run's table.
 
     summarise_runs.py [--runs-dir DIR] [--write PAGE | --check PAGE] [RUN.json ...]
 
-Prints the tables without --write or --check. With --write, replaces each block of the page that
+The runs are every .json of bench/runs/ by default; --runs-dir takes them from a room of it instead
+(bench/runs/ms-tick/ for the history page), and the runs table links each file from where the page
+is. Prints the tables without --write or --check. With --write, replaces each block of the page that
 starts with a line <!-- summarise_runs: NAME --> and ends with <!-- /summarise_runs --> by the
 table NAME (runs, ranges, losses, others, last-run). With --check, exits with 1 when a block
 differs from what the files give. Runs with different settings (script length, capture burst) are
@@ -131,6 +133,7 @@ def load_runs(paths):
         if not isinstance(run, dict) or not isinstance(run.get("fidelity"), dict) or "date" not in run:
             raise RunsError("%s: not a run file of the benchmark command (no date or fidelity figures)" % path)
         run["file"] = os.path.basename(path)
+        run["path"] = os.path.abspath(path)
         runs.append(run)
     if not runs:
         raise RunsError("no run files given")
@@ -215,7 +218,7 @@ def others_table(runs):
     return "\n".join(lines) + "\n"
 
 
-def runs_table(runs):
+def runs_table(runs, links_from):
     names = replayers_in(runs)
     lines = ["| Run file | Started | Replay order | Load average at start / end | Machine | Machine busy in the replays "
              "(%s) | X pointer after the click → after Pelagon's play | Wine part (s) | Commit |" % " / ".join(names),
@@ -234,8 +237,9 @@ def runs_table(runs):
         pointer = (run["fidelity"].get("pelagon") or {}).get("x_pointer") or {}
         places = [pointer.get(key) for key in ("at_start", "after_play")]
         moves = "%s → %s" % tuple("%d,%d" % tuple(p) if p else "n/a" for p in places) if any(places) else "n/a"
-        lines.append("| [%s](runs/%s) | %s | %s | %s | %s | %s | %s | %s | %s |" % (
-            run["file"], run["file"], run["date"], ", ".join(run.get("replay_order") or ["n/a"]), loads, machine,
+        link = os.path.relpath(run["path"], links_from).replace(os.sep, "/")
+        lines.append("| [%s](%s) | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            run["file"], link, run["date"], ", ".join(run.get("replay_order") or ["n/a"]), loads, machine,
             busy, moves, number(wall, 0) if wall is not None else "n/a", commit))
     return "\n".join(lines) + "\n"
 
@@ -243,9 +247,10 @@ def runs_table(runs):
 NO_QUIET_RUN = "No run on a quiet machine yet: every kept run was made while other work ran.\n"
 
 
-def tables(runs):
+def tables(runs, links_from=BENCH):
+    """The tables of the runs; the runs table links each file from the folder links_from."""
     quiet = [run for run in runs if is_quiet(run)]
-    made = {"runs": runs_table(runs)}
+    made = {"runs": runs_table(runs, links_from)}
     if not quiet:
         made.update({name: NO_QUIET_RUN for name in ("ranges", "losses", "others", "last-run")})
         return made
@@ -278,12 +283,12 @@ def main(argv=None):
     files = args.files or ([os.path.join(args.runs_dir, name) for name in os.listdir(args.runs_dir)
                             if name.endswith(".json")] if os.path.isdir(args.runs_dir) else [])
     try:
-        made = tables(load_runs(files))
+        page_path = args.write or args.check
+        made = tables(load_runs(files), os.path.dirname(os.path.abspath(page_path)) if page_path else BENCH)
         if not (args.write or args.check):
             for name, table in made.items():
                 print("## %s\n\n%s" % (name, table))
             return 0
-        page_path = args.write or args.check
         with open(page_path) as handle:
             page = handle.read()
         if not BLOCK.search(page):

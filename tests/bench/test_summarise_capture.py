@@ -85,6 +85,11 @@ class CaptureTablesTest(unittest.TestCase):
         short["rows"][0]["in_order_at_place"] = 9
         printed = run_script(self.write("short.json", json.dumps(short))).stdout
         self.assertIn("| not met: 9 of 10 (cnee 9 of 10) | not met: 9 of 10 (cnee 5 of 10) |", printed)
+        # Every sent move in place, but one recorded move more at a point never sent: misplaced.
+        foreign = json.loads(json.dumps(RUN))
+        foreign["rows"][0]["moves_recorded"] = 11
+        printed = run_script(self.write("foreign.json", json.dumps(foreign))).stdout
+        self.assertIn("| not met: 9 of 10 (cnee 9 of 10) | not met: 10 of 10 (cnee 5 of 10) |", printed)
         # One figure of the page changed by hand is found.
         self.write("page.md", text.replace("| 7 of 8 |", "| 8 of 8 |"))
         self.assertEqual(run_script(run, "--check", page).returncode, 1)

@@ -107,6 +107,36 @@ class RangesTest(unittest.TestCase):
                          "1310 / 44 / 0 |  |  | count |")
 
 
+    def test_goals_of_the_last_quiet_run_against_its_xdotool(self):
+        self.assertEqual(self.made["goals"].splitlines()[:2], [
+            "| Goal | Figure (ms) | xdotool, same run (ms) | Ratio | Met |", "|---|---:|---:|---:|---|"])
+        rows = lines_of(self.made["goals"])
+        for line in (
+                # 0.56 against 1.25 x 0.29 = 0.3625
+                "| Pelagon.exe: median at most 1.25 times xdotool's | 0.56 | 0.29 | 1.93 | no |",
+                "| Pelagon.exe: 99th percentile at most xdotool's | 2.00 | 2.16 | 0.93 | yes |",
+                "| Pelagon.exe: drift at the end at most xdotool's | 439.4 | 646.0 | 0.68 | yes |",
+                "| native `mevtool play`: median timing error at most xdotool's | n/a | n/a | n/a | not measured |"):
+            with self.subTest(line.split(" | ")[0]):
+                self.assertEqual(rows[line.split(" | ")[0].lstrip("| ")], line)
+
+    def test_a_goal_is_judged_on_the_unrounded_figures_and_a_drift_by_its_size(self):
+        def run(pelagon, xdotool, drift, xdotool_drift):
+            return {"fidelity": {"pelagon": {"error_ms": {"median": pelagon, "p99": pelagon}, "drift_ms": drift},
+                                 "xdotool": {"error_ms": {"median": xdotool, "p99": xdotool},
+                                             "drift_ms": xdotool_drift}}}
+        for pelagon, xdotool, drift, xdotool_drift, verdicts in (
+                (0.25, 0.2, 100.0, 100.0, ("yes", "no", "yes")),      # exactly 1.25 times; the same drift
+                (0.2501, 0.2, -100.1, 100.0, ("no", "no", "no")),     # just over; early by more
+                (0.2, 0.2, -99.9, 100.0, ("yes", "yes", "yes"))):
+            with self.subTest(pelagon=pelagon, drift=drift):
+                rows = lines_of(summarise_runs.goals_table(run(pelagon, xdotool, drift, xdotool_drift)))
+                self.assertEqual(tuple(rows[label].rsplit(" | ", 1)[1].rstrip(" |") for label in (
+                    "Pelagon.exe: median at most 1.25 times xdotool's",
+                    "Pelagon.exe: 99th percentile at most xdotool's",
+                    "Pelagon.exe: drift at the end at most xdotool's")), verdicts)
+
+
 class QuietRunsTest(unittest.TestCase):
     def test_a_run_is_quiet_when_the_load_average_is_low_at_its_start_and_end(self):
         for start, end, quiet in ((0.2, 1.5, True), (1.5, 0.0, True), (1.6, 0.3, False), (0.3, 1.6, False),
@@ -119,7 +149,7 @@ class QuietRunsTest(unittest.TestCase):
     def test_without_a_quiet_run_the_tables_say_so(self):
         made = summarise_runs.tables(summarise_runs.load_runs([BUSY]))
         self.assertIn("busy: kept out of the ranges", made["runs"])
-        for name in ("ranges", "losses", "others", "last-run"):
+        for name in ("ranges", "losses", "others", "last-run", "goals"):
             with self.subTest(name):
                 self.assertEqual(made[name], summarise_runs.NO_QUIET_RUN)
 

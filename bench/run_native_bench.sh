@@ -12,7 +12,7 @@
 #   bench/run_native_bench.sh --capture [OPTIONS]  only recording on X11: mevtool record next
 #                                                 to cnee (bench/x11/capture_bench.py, whose
 #                                                 OPTIONS it passes on), into
-#                                                 bench/runs/capture-<UTC date-time>.json
+#                                                 bench/runs/capture/capture-<UTC date-time>.json
 #
 # FUZZ_ONLY="target ..." runs only those fuzz targets of the list. BUILD_DIR (default
 # build/bench), ROUNDS (file speed, default 9), TEXT_ROUNDS (text forms, default 5) and

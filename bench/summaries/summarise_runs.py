@@ -8,9 +8,12 @@ out of the ranges and the last run's table.
 
     summarise_runs.py [--runs-dir DIR] [--write PAGE | --check PAGE] [RUN.json ...]
 
-Prints the tables without --write or --check. With --write, replaces each block of the page that
+The runs are every .json of bench/runs/ by default; --runs-dir takes them from a room of it instead
+(bench/runs/ms-tick/ for the history page), and the runs table links each file from where the page
+is. Prints the tables without --write or --check. With --write, replaces each block of the page that
 starts with a line <!-- summarise_runs: NAME --> and ends with <!-- /summarise_runs --> by the
-table NAME (runs, ranges, losses, others, last-run). With --check, exits with 1 when a block
+table NAME (runs, ranges, losses, others, last-run, and goals: the replay goals in the last
+quiet run, each against xdotool's figure of that run). With --check, exits with 1 when a block
 differs from what the files give. Runs with different settings (script length, capture burst) are
 not mixed: the script stops with an error naming them.
 """
@@ -115,6 +118,23 @@ OTHER_ROWS = [
 ]
 
 
+# The replay goals, each judged against xdotool in the same run: label, replayer, figure's keys
+# below its fidelity figures, how many times xdotool's figure it may be, digits. A drift is judged
+# by its size, since one that ends early by much is as far off as one that ends late.
+GOAL_REFERENCE = "xdotool"
+GOAL_ROWS = [
+    ("native `mevtool play`: median timing error at most xdotool's", "mevtool", ("error_ms", "median"), 1.0, 2),
+    ("native `mevtool play`: 99th percentile at most xdotool's", "mevtool", ("error_ms", "p99"), 1.0, 2),
+    ("native `mevtool play`: drift at the end at most xdotool's", "mevtool", ("drift_ms",), 1.0, 1),
+    ("Pelagon.exe: median at most 1.25 times xdotool's", "pelagon", ("error_ms", "median"), 1.25, 2),
+    ("Pelagon.exe: 99th percentile at most xdotool's", "pelagon", ("error_ms", "p99"), 1.0, 2),
+    ("Pelagon.exe: drift at the end at most xdotool's", "pelagon", ("drift_ms",), 1.0, 1),
+    ("`mevtool.exe play`: median at most 1.25 times xdotool's", "mevtool.exe", ("error_ms", "median"), 1.25, 2),
+    ("`mevtool.exe play`: 99th percentile at most xdotool's", "mevtool.exe", ("error_ms", "p99"), 1.0, 2),
+    ("`mevtool.exe play`: drift at the end at most xdotool's", "mevtool.exe", ("drift_ms",), 1.0, 1),
+]
+
+
 class RunsError(Exception):
     pass
 
@@ -131,6 +151,7 @@ def load_runs(paths):
         if not isinstance(run, dict) or not isinstance(run.get("fidelity"), dict) or "date" not in run:
             raise RunsError("%s: not a run file of the benchmark command (no date or fidelity figures)" % path)
         run["file"] = os.path.basename(path)
+        run["path"] = os.path.abspath(path)
         runs.append(run)
     if not runs:
         raise RunsError("no run files given")
@@ -215,7 +236,25 @@ def others_table(runs):
     return "\n".join(lines) + "\n"
 
 
-def runs_table(runs):
+def goals_table(run):
+    """The goals in one run: each figure beside xdotool's, the ratio, met or not (unrounded)."""
+    lines = ["| Goal | Figure (ms) | xdotool, same run (ms) | Ratio | Met |", "|---|---:|---:|---:|---|"]
+    for label, name, keys, times, digits in GOAL_ROWS:
+        mine, theirs = dig(run, ("fidelity", name) + keys), dig(run, ("fidelity", GOAL_REFERENCE) + keys)
+        if mine is None or theirs is None:
+            lines.append("| %s | n/a | n/a | n/a | not measured |" % label)
+            continue
+        if keys == ("drift_ms",):
+            met = abs(mine) <= times * abs(theirs)
+        else:
+            met = mine <= times * theirs
+        ratio = number(mine / theirs, 2) if theirs else "n/a"
+        lines.append("| %s | %s | %s | %s | %s |" % (label, number(mine, digits), number(theirs, digits), ratio,
+                                                     "yes" if met else "no"))
+    return "\n".join(lines) + "\n"
+
+
+def runs_table(runs, links_from):
     names = replayers_in(runs)
     lines = ["| Run file | Started | Replay order | Load average at start / end | Machine | Machine busy in the replays "
              "(%s) | X pointer after the click → after Pelagon's play | Wine part (s) | Commit |" % " / ".join(names),
@@ -234,8 +273,9 @@ def runs_table(runs):
         pointer = (run["fidelity"].get("pelagon") or {}).get("x_pointer") or {}
         places = [pointer.get(key) for key in ("at_start", "after_play")]
         moves = "%s → %s" % tuple("%d,%d" % tuple(p) if p else "n/a" for p in places) if any(places) else "n/a"
-        lines.append("| [%s](runs/%s) | %s | %s | %s | %s | %s | %s | %s | %s |" % (
-            run["file"], run["file"], run["date"], ", ".join(run.get("replay_order") or ["n/a"]), loads, machine,
+        link = os.path.relpath(run["path"], links_from).replace(os.sep, "/")
+        lines.append("| [%s](%s) | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            run["file"], link, run["date"], ", ".join(run.get("replay_order") or ["n/a"]), loads, machine,
             busy, moves, number(wall, 0) if wall is not None else "n/a", commit))
     return "\n".join(lines) + "\n"
 
@@ -243,14 +283,16 @@ def runs_table(runs):
 NO_QUIET_RUN = "No run on a quiet machine yet: every kept run was made while other work ran.\n"
 
 
-def tables(runs):
+def tables(runs, links_from=BENCH):
+    """The tables of the runs; the runs table links each file from the folder links_from."""
     quiet = [run for run in runs if is_quiet(run)]
-    made = {"runs": runs_table(runs)}
+    made = {"runs": runs_table(runs, links_from)}
     if not quiet:
-        made.update({name: NO_QUIET_RUN for name in ("ranges", "losses", "others", "last-run")})
+        made.update({name: NO_QUIET_RUN for name in ("ranges", "losses", "others", "last-run", "goals")})
         return made
     made.update({"ranges": replayer_table(quiet, FIDELITY_ROWS), "losses": replayer_table(quiet, LOSS_ROWS),
-                 "others": others_table(quiet), "last-run": markdown_table(table_rows(quiet[-1]))})
+                 "others": others_table(quiet), "last-run": markdown_table(table_rows(quiet[-1])),
+                 "goals": goals_table(quiet[-1])})
     return made
 
 
@@ -278,12 +320,12 @@ def main(argv=None):
     files = args.files or ([os.path.join(args.runs_dir, name) for name in os.listdir(args.runs_dir)
                             if name.endswith(".json")] if os.path.isdir(args.runs_dir) else [])
     try:
-        made = tables(load_runs(files))
+        page_path = args.write or args.check
+        made = tables(load_runs(files), os.path.dirname(os.path.abspath(page_path)) if page_path else BENCH)
         if not (args.write or args.check):
             for name, table in made.items():
                 print("## %s\n\n%s" % (name, table))
             return 0
-        page_path = args.write or args.check
         with open(page_path) as handle:
             page = handle.read()
         if not BLOCK.search(page):

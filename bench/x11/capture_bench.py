@@ -11,7 +11,8 @@ of its time). Figures per run: moves sent and recorded, how many are in order at
 each recorded pause's error against the sender's (the moments the sender sent them), and the
 recorder's processor time while idle and over the burst and the second after it: user and
 system from /proc/PID/stat (clock ticks), and the threads' run time from their schedstat (ns). The
-run file is JSON, by default bench/runs/capture-<UTC date-time>.json."""
+run file is JSON, by default bench/runs/capture/capture-<UTC date-time>.json: a room of its own, since
+the results page reads every .json of bench/runs/ itself as a run of the Wine part."""
 
 import argparse
 import datetime
@@ -205,7 +206,7 @@ def main():
     parser.add_argument("--out")
     options = parser.parse_args()
     stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H%M%SZ")
-    out = options.out or os.path.join(REPO, "bench", "runs", "capture-%s.json" % stamp)
+    out = options.out or os.path.join(REPO, "bench", "runs", "capture", "capture-%s.json" % stamp)
     rates = [int(rate) for rate in options.rates.split(",")]
     rows = []
     with tempfile.TemporaryDirectory(prefix="capture-bench-") as work:
@@ -222,6 +223,7 @@ def main():
         log.file.close()
     commit = subprocess.run(["git", "-C", REPO, "rev-parse", "--short", "HEAD"], capture_output=True,
                             text=True).stdout.strip()
+    os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
     with open(out, "w") as handle:
         json.dump({"started": stamp, "commit": commit, "moves": options.moves, "idle_seconds": options.idle_seconds,
                    "rows": rows}, handle, indent=1)

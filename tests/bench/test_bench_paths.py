@@ -148,6 +148,18 @@ class RunFilesTest(unittest.TestCase):
                             for run_file, _ in run_file_paths()),
                         "no kept output in bench/runs/failed/ names a file of the benchmark")
 
+    def test_the_top_of_the_runs_folder_holds_only_runs_of_the_wine_part(self):
+        # The results page reads every .json there as one; the other runs keep to their rooms.
+        folder = os.path.join(ROOT, RUN_FOLDER)
+        for name in sorted(os.listdir(folder)):
+            if not name.endswith(".json"):
+                continue
+            with self.subTest(run_file=name):
+                with open(os.path.join(folder, name), encoding="utf-8") as handle:
+                    run = json.load(handle)
+                self.assertTrue(isinstance(run.get("fidelity"), dict) and "date" in run,
+                                "%s/%s is no run of the Wine part; it belongs in a room of its own" % (RUN_FOLDER, name))
+
     def test_every_file_of_the_benchmark_a_kept_run_file_names_is_found(self):
         moves = moves_table(read(BENCH_README))
         self.assertIsNotNone(moves, "%s has no section %r" % (BENCH_README, MOVES_HEADING))

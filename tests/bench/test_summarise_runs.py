@@ -9,6 +9,7 @@ by hand.
 import io
 import json
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -35,7 +36,7 @@ def lines_of(table):
 class RangesTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.made = summarise_runs.tables(summarise_runs.load_runs([SECOND, BUSY, FIRST]))
+        cls.made = summarise_runs.tables(summarise_runs.load_runs([SECOND, BUSY, FIRST]), HERE)
 
     def test_ranges_give_least_most_and_median_over_the_runs(self):
         rows = lines_of(self.made["ranges"])
@@ -81,12 +82,12 @@ class RangesTest(unittest.TestCase):
         self.assertEqual(self.made["runs"].splitlines()[0].split(" | ")[5], "Machine busy in the replays "
                          "(pelagon / xdotool / cnee)")
         self.assertEqual(self.made["runs"].splitlines()[2:], [
-            "| [2026-01-01T000000Z.json](runs/2026-01-01T000000Z.json) | 2026-01-01 00:00:00 UTC | "
+            "| [2026-01-01T000000Z.json](run-files/2026-01-01T000000Z.json) | 2026-01-01 00:00:00 UTC | "
             "pelagon, xdotool, cnee | 0.5 / 0.9 | quiet | 0.62 / 0.50 / 0.30 | 338,86 → 338,86 | 246 | 0123456789ab |",
-            "| [2026-01-02T093000Z.json](runs/2026-01-02T093000Z.json) | 2026-01-02 09:30:00 UTC | "
+            "| [2026-01-02T093000Z.json](run-files/2026-01-02T093000Z.json) | 2026-01-02 09:30:00 UTC | "
             "xdotool, cnee, pelagon | 1.2 / 1.1 | quiet | 0.90 / 0.70 / 0.80 | 338,86 → 1059,537 | 260 | "
             "fedcba987654 + 1 changed files |",
-            "| [2026-01-03T120000Z.json](runs/2026-01-03T120000Z.json) | 2026-01-03 12:00:00 UTC | "
+            "| [2026-01-03T120000Z.json](run-files/2026-01-03T120000Z.json) | 2026-01-03 12:00:00 UTC | "
             "cnee, pelagon, xdotool | 21.0 / 22.4 | busy: kept out of the ranges | 0.90 / 0.70 / 0.80 | "
             "338,86 → 1059,537 | 260 | fedcba987654 + 1 changed files |"])
 
@@ -106,6 +107,36 @@ class RangesTest(unittest.TestCase):
                          "1310 / 44 / 0 |  |  | count |")
 
 
+    def test_goals_of_the_last_quiet_run_against_its_xdotool(self):
+        self.assertEqual(self.made["goals"].splitlines()[:2], [
+            "| Goal | Figure (ms) | xdotool, same run (ms) | Ratio | Met |", "|---|---:|---:|---:|---|"])
+        rows = lines_of(self.made["goals"])
+        for line in (
+                # 0.56 against 1.25 x 0.29 = 0.3625
+                "| Pelagon.exe: median at most 1.25 times xdotool's | 0.56 | 0.29 | 1.93 | no |",
+                "| Pelagon.exe: 99th percentile at most xdotool's | 2.00 | 2.16 | 0.93 | yes |",
+                "| Pelagon.exe: drift at the end at most xdotool's | 439.4 | 646.0 | 0.68 | yes |",
+                "| native `mevtool play`: median timing error at most xdotool's | n/a | n/a | n/a | not measured |"):
+            with self.subTest(line.split(" | ")[0]):
+                self.assertEqual(rows[line.split(" | ")[0].lstrip("| ")], line)
+
+    def test_a_goal_is_judged_on_the_unrounded_figures_and_a_drift_by_its_size(self):
+        def run(pelagon, xdotool, drift, xdotool_drift):
+            return {"fidelity": {"pelagon": {"error_ms": {"median": pelagon, "p99": pelagon}, "drift_ms": drift},
+                                 "xdotool": {"error_ms": {"median": xdotool, "p99": xdotool},
+                                             "drift_ms": xdotool_drift}}}
+        for pelagon, xdotool, drift, xdotool_drift, verdicts in (
+                (0.25, 0.2, 100.0, 100.0, ("yes", "no", "yes")),      # exactly 1.25 times; the same drift
+                (0.2501, 0.2, -100.1, 100.0, ("no", "no", "no")),     # just over; early by more
+                (0.2, 0.2, -99.9, 100.0, ("yes", "yes", "yes"))):
+            with self.subTest(pelagon=pelagon, drift=drift):
+                rows = lines_of(summarise_runs.goals_table(run(pelagon, xdotool, drift, xdotool_drift)))
+                self.assertEqual(tuple(rows[label].rsplit(" | ", 1)[1].rstrip(" |") for label in (
+                    "Pelagon.exe: median at most 1.25 times xdotool's",
+                    "Pelagon.exe: 99th percentile at most xdotool's",
+                    "Pelagon.exe: drift at the end at most xdotool's")), verdicts)
+
+
 class QuietRunsTest(unittest.TestCase):
     def test_a_run_is_quiet_when_the_load_average_is_low_at_its_start_and_end(self):
         for start, end, quiet in ((0.2, 1.5, True), (1.5, 0.0, True), (1.6, 0.3, False), (0.3, 1.6, False),
@@ -118,7 +149,7 @@ class QuietRunsTest(unittest.TestCase):
     def test_without_a_quiet_run_the_tables_say_so(self):
         made = summarise_runs.tables(summarise_runs.load_runs([BUSY]))
         self.assertIn("busy: kept out of the ranges", made["runs"])
-        for name in ("ranges", "losses", "others", "last-run"):
+        for name in ("ranges", "losses", "others", "last-run", "goals"):
             with self.subTest(name):
                 self.assertEqual(made[name], summarise_runs.NO_QUIET_RUN)
 
@@ -188,7 +219,9 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.run_script("--check", self.page)[0], 1)
         self.assertEqual(self.run_script("--write", self.page), (0, ""))
         text = self.page_text()
-        made = summarise_runs.tables(summarise_runs.load_runs([FIRST, SECOND]))
+        made = summarise_runs.tables(summarise_runs.load_runs(
+            [os.path.join(self.runs, os.path.basename(path)) for path in (FIRST, SECOND)]), self.folder)
+        self.assertIn("| [2026-01-01T000000Z.json](runs/2026-01-01T000000Z.json) |", made["runs"])
         self.assertEqual(text, PAGE.replace("stale runs\n", made["runs"]).replace(
             "<!-- summarise_runs: losses -->\n", "<!-- summarise_runs: losses -->\n" + made["losses"]))
         self.assertIn("| Pairs timed | 1310 – 1318 (1314) |", text)
@@ -196,6 +229,22 @@ class PageTest(unittest.TestCase):
         # Writing again changes nothing.
         self.assertEqual(self.run_script("--write", self.page)[0], 0)
         self.assertEqual(self.page_text(), text)
+
+    def test_the_runs_of_a_room_are_linked_from_the_page(self):
+        # A room of the runs folder, as the history page's runs of a loop that is gone.
+        room = os.path.join(self.runs, "ms-tick")
+        os.mkdir(room)
+        for name in os.listdir(self.runs):
+            if name.endswith(".json"):
+                os.rename(os.path.join(self.runs, name), os.path.join(room, name))
+        self.assertEqual(self.run_script("--runs-dir", room, "--write", self.page), (0, ""))
+        text = self.page_text()
+        self.assertIn("| [2026-01-01T000000Z.json](runs/ms-tick/2026-01-01T000000Z.json) |", text)
+        self.assertIn("| [2026-01-02T093000Z.json](runs/ms-tick/2026-01-02T093000Z.json) |", text)
+        self.assertNotIn("](runs/2026-", text)
+        self.assertEqual(self.run_script("--runs-dir", room, "--check", self.page), (0, ""))
+        # The same page checked against the room's parent, which now holds no run, is refused.
+        self.assertEqual(self.run_script("--check", self.page)[0], 2)
 
     def test_check_fails_on_a_hand_edited_figure(self):
         self.run_script("--write", self.page)
@@ -252,6 +301,18 @@ class PublishedPageTest(unittest.TestCase):
         errors = io.StringIO()
         with redirect_stderr(errors):
             code = summarise_runs.main(["--check", os.path.join(ROOT, "bench", "RESULTS.md")])
+        self.assertEqual(code, 0, errors.getvalue())
+
+    def test_the_history_page_holds_what_its_room_of_runs_gives(self):
+        with open(os.path.join(ROOT, "bench", "HISTORY.md")) as handle:
+            page = handle.read()
+        command = re.search(r"`bench/summaries/summarise_runs\.py --runs-dir (\S+) --write bench/HISTORY\.md`", page)
+        self.assertIsNotNone(command, "the history page does not name the command its tables come from")
+        self.assertIn("<!-- summarise_runs: ranges -->\n", page)
+        errors = io.StringIO()
+        with redirect_stderr(errors):
+            code = summarise_runs.main(["--runs-dir", os.path.join(ROOT, command.group(1)),
+                                        "--check", os.path.join(ROOT, "bench", "HISTORY.md")])
         self.assertEqual(code, 0, errors.getvalue())
 
 

@@ -3,8 +3,8 @@
 #include "diagnostics/Diagnostics.h"
 #include "framework/MessageBox.h"
 #include "player/PlaybackModes.h"
-#include "player/PlaybackTiming.h"
 #include "player/RandomIndex.h"
+#include "player/SystemReplayEnvironment.h"
 #include "recorder/HookDecisions.h"
 #include "ui/PelagonDlg.h"
 

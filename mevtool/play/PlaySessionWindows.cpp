@@ -8,7 +8,7 @@
 #include "mevtool/ToolError.h"
 #include "mevtool/play/ConsoleStop.h"
 #include "osd/OsdWindow.h"
-#include "player/PlaybackTiming.h"
+#include "player/SystemReplayEnvironment.h"
 #include "recorder/HookDecisions.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "framework/WinApp.h"
-#include "player/PlaybackTiming.h"
 #include "player/RandomIndex.h"
+#include "player/SystemReplayEnvironment.h"
 #include "tests/windows/DialogTestSupport.h"
 #include "tests/windows/MessageRecorder.h"
 

@@ -1,4 +1,4 @@
-#include "player/PlaybackTiming.h"
+#include "player/SystemReplayEnvironment.h"
 
 #include <timeapi.h>
 

@@ -5,7 +5,7 @@
 #include "player/PlaybackModes.h"
 #include "player/RandomIndex.h"
 #include "player/SystemReplayEnvironment.h"
-#include "recorder/HookDecisions.h"
+#include "recorder/StopKey.h"
 #include "ui/PelagonDlg.h"
 
 std::atomic<bool> g_playing{false};

@@ -2,8 +2,8 @@
 
 #include "diagnostics/Diagnostics.h"
 #include "framework/MessageBox.h"
-#include "recorder/HookDecisions.h"
 #include "recorder/RecordedInput.h"
+#include "recorder/RecordedMouseAction.h"
 #include "ui/PelagonDlg.h"
 
 HHOOK InstallSystemHook(int idHook, HOOKPROC procedure) {

@@ -9,7 +9,7 @@
 #include "mevtool/play/ConsoleStop.h"
 #include "osd/OsdWindow.h"
 #include "player/SystemReplayEnvironment.h"
-#include "recorder/HookDecisions.h"
+#include "recorder/StopKey.h"
 
 namespace {
 

@@ -73,9 +73,9 @@ SystemReplayEnvironment::SystemReplayEnvironment(const std::atomic<bool>& playin
     LARGE_INTEGER frequency;
     ::QueryPerformanceFrequency(&frequency);
     m_frequency = static_cast<std::uint64_t>(frequency.QuadPart);
-    m_timer = ::CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
-                                       TIMER_ALL_ACCESS);
-    if (m_timer == nullptr) m_raisedTimerResolution = ::timeBeginPeriod(1) == TIMERR_NOERROR;
+    m_timer.reset(::CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                           TIMER_ALL_ACCESS));
+    if (!m_timer) m_raisedTimerResolution = ::timeBeginPeriod(1) == TIMERR_NOERROR;
     m_optedOutOfThrottling = HonourTimerResolution(true);
     // The low-level mouse hook reports per-monitor-aware screen coordinates, while
     // SetCursorPos reads its point in the calling thread's DPI awareness; the program is
@@ -96,7 +96,6 @@ SystemReplayEnvironment::~SystemReplayEnvironment() {
     if (m_previousDpiContext != nullptr) ThreadDpiSetter()(m_previousDpiContext);
     if (m_optedOutOfThrottling) HonourTimerResolution(false);
     if (m_raisedTimerResolution) ::timeEndPeriod(1);
-    if (m_timer != nullptr) ::CloseHandle(m_timer);
 }
 
 std::int64_t SystemReplayEnvironment::Now() { return CounterToNanoseconds(CounterNow(), m_frequency); }
@@ -108,18 +107,18 @@ bool SystemReplayEnvironment::ArmWaitableTimer(HANDLE timer, LONGLONG due) {
 }
 
 void SystemReplayEnvironment::Wait(std::int64_t dueNs) {
-    if (m_timer == nullptr) {
+    if (!m_timer) {
         SleepOneStep();
         return;
     }
     // Relative: a waitable timer's absolute due times are wall-clock times, which can be set.
     const std::int64_t wait = HundredNanosecondsUntil(dueNs, CounterNow(), m_frequency);
     if (wait == 0) return;
-    if (!m_armTimer(m_timer, -wait)) {
+    if (!m_armTimer(m_timer.get(), -wait)) {
         SleepOneStep();
         return;
     }
-    const HANDLE either[] = {m_stop, m_timer};
+    const HANDLE either[] = {m_stop, m_timer.get()};
     if (::WaitForMultipleObjects(2, either, FALSE, INFINITE) == WAIT_FAILED) SleepOneStep();
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "framework/UniqueOwner.h"
 #include "player/ReplayEvents.h"
 
 // The replay loop's surroundings on Windows: a fine monotonic clock, one wait per event
@@ -40,7 +41,7 @@ public:
     void PlaceCursor(std::int32_t x, std::int32_t y) override;
     void InjectButton(std::int32_t action) override;
 
-    bool UsesHighResolutionTimer() const { return m_timer != nullptr; }
+    bool UsesHighResolutionTimer() const { return static_cast<bool>(m_timer); }
     bool RaisedTimerResolution() const { return m_raisedTimerResolution; }
 
     ArmTimerFunction m_armTimer = &ArmWaitableTimer;
@@ -50,7 +51,7 @@ private:
 
     const std::atomic<bool>& m_playing;
     HANDLE m_stop;
-    HANDLE m_timer = nullptr;
+    UniqueHandle m_timer;
     bool m_raisedTimerResolution = false;
     bool m_optedOutOfThrottling = false;
     DPI_AWARENESS_CONTEXT m_previousDpiContext = nullptr;

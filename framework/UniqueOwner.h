@@ -18,8 +18,9 @@ public:
     explicit UniqueOwner(Handle handle) noexcept : m_handle(handle) {}
     ~UniqueOwner() { reset(); }
     UniqueOwner(UniqueOwner&& other) noexcept : m_handle(other.release()) {}
+    // Taken before anything is closed, so a move onto itself keeps the handle.
     UniqueOwner& operator=(UniqueOwner&& other) noexcept {
-        if (this != &other) reset(other.release());
+        reset(other.release());
         return *this;
     }
     UniqueOwner(const UniqueOwner&) = delete;

@@ -26,7 +26,7 @@ target_link_libraries(pelagon_framework PUBLIC comctl32 shell32 user32 gdi32 ker
 # What a play needs of the system, which Pelagon and `mevtool.exe play` share: the clock, the
 # wait and the injection, and the caption shown while it plays.
 add_library(pelagon_play_windows STATIC
-  player/PlaybackTiming.cpp
+  player/SystemReplayEnvironment.cpp
   osd/OsdWindow.cpp
 )
 target_link_libraries(pelagon_play_windows PUBLIC pelagon_core pelagon_framework winmm)

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "framework/UniqueOwner.h"
+
 namespace {
 constexpr int kStepCount = static_cast<int>(StopStep::Count);
 // The hook, the worker and the user-interface thread stamp their own steps.
@@ -143,10 +145,10 @@ void WriteStopLog(const char* activity, std::size_t events, std::size_t capacity
     if (length == 0 || length > MAX_PATH) return;
     const std::wstring path = std::wstring(folder) + L"pelagon-stops.txt";
     // Appended whole with one write, so a reader polling the file never sees half a line.
-    HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
+    const UniqueFileHandle file(::CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;
     DWORD written = 0;
-    ::WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    ::CloseHandle(file);
+    ::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }

@@ -64,10 +64,6 @@ BOOL CFileException::GetErrorMessage(LPWSTR buffer, UINT capacity, PUINT helpCon
     return TRUE;
 }
 
-CFile::~CFile() {
-    if (IsOpen()) ::CloseHandle(m_hFile);
-}
-
 BOOL CFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
     if (IsOpen()) Close();
     const bool writing = (flags & modeWrite) != 0;
@@ -87,7 +83,7 @@ BOOL CFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
         }
         return FALSE;
     }
-    m_hFile = handle;
+    m_file.reset(handle);
     m_path = path;
     return TRUE;
 }
@@ -98,7 +94,7 @@ bool CFile::Write(const void* data, std::size_t size) {
     while (size > 0) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 0x40000000u));
         DWORD written = 0;
-        if (!::WriteFile(m_hFile, bytes, chunk, &written, nullptr) || written != chunk) return false;
+        if (!::WriteFile(m_file.get(), bytes, chunk, &written, nullptr) || written != chunk) return false;
         bytes += written;
         size -= written;
     }
@@ -110,18 +106,16 @@ bool CFile::Read(void* data, std::size_t capacity, std::size_t& got) {
     if (!IsOpen()) return false;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(capacity, 0x40000000u));
     DWORD read = 0;
-    if (!::ReadFile(m_hFile, data, chunk, &read, nullptr)) return false;
+    if (!::ReadFile(m_file.get(), data, chunk, &read, nullptr)) return false;
     got = read;
     return true;
 }
 
 bool CFile::Flush() {
-    return IsOpen() && ::FlushFileBuffers(m_hFile) != FALSE;
+    return IsOpen() && ::FlushFileBuffers(m_file.get()) != FALSE;
 }
 
 bool CFile::Close() {
     if (!IsOpen()) return false;
-    const BOOL closed = ::CloseHandle(m_hFile);
-    m_hFile = INVALID_HANDLE_VALUE;
-    return closed != FALSE;
+    return m_file.close();
 }

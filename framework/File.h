@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "framework/UniqueOwner.h"
+
 // Why a file could not be opened or replaced: the Win32 error and the path it was about.
 class CFileException {
 public:
@@ -25,7 +27,7 @@ public:
 std::wstring DescribeFileError(DWORD osError, const std::wstring& fileName);
 
 // A binary file over a Win32 handle, always opened without sharing. Every operation
-// reports its result; the destructor closes a file still open without looking.
+// reports its result; a file still open when this goes is closed without looking.
 class CFile {
 public:
     enum OpenFlags : UINT {
@@ -37,7 +39,6 @@ public:
     };
 
     CFile() = default;
-    ~CFile();
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
@@ -52,10 +53,10 @@ public:
     // False when closing reported an error; the handle is gone either way.
     bool Close();
 
-    bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
+    bool IsOpen() const { return static_cast<bool>(m_file); }
     const std::wstring& GetFilePath() const { return m_path; }
 
 private:
-    HANDLE m_hFile = INVALID_HANDLE_VALUE;
+    UniqueFileHandle m_file;
     std::wstring m_path;
 };

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "framework/UniqueOwner.h"
+
 // Scoped owners for device contexts and GDI objects, so nothing leaks on an early return.
 
 class PaintDC {
@@ -34,19 +36,13 @@ private:
     HDC m_dc;
 };
 
-class GdiObject {
-public:
-    explicit GdiObject(HGDIOBJ object) : m_object(object) {}
-    ~GdiObject() {
-        if (m_object != nullptr) ::DeleteObject(m_object);
-    }
-    GdiObject(const GdiObject&) = delete;
-    GdiObject& operator=(const GdiObject&) = delete;
-    HGDIOBJ get() const { return m_object; }
-
-private:
-    HGDIOBJ m_object;
+// A font, brush or bitmap: none at null.
+struct GdiObjectPolicy {
+    using Handle = HGDIOBJ;
+    static Handle Invalid() noexcept { return nullptr; }
+    static bool Close(Handle object) noexcept { return ::DeleteObject(object) != FALSE; }
 };
+using GdiObject = UniqueOwner<GdiObjectPolicy>;
 
 // Selects an object into a DC and puts the previous one back on scope exit, before
 // the object itself is deleted.

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "framework/UniqueOwner.h"
+
 namespace {
 
 using Step = SafeWriteFailure::Step;
@@ -22,11 +24,10 @@ std::wstring TemporaryNameFor(const std::wstring& path, unsigned attempt) {
 // file held open without sharing allows too; a pipe's server sees a client come and go. When it
 // cannot be opened this says no, and the rename decides.
 bool IsDeviceOrPipe(const std::wstring& path) {
-    HANDLE handle = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    const DWORD type = ::GetFileType(handle);
-    ::CloseHandle(handle);
+    const UniqueFileHandle handle(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) return false;
+    const DWORD type = ::GetFileType(handle.get());
     return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
 }
 

@@ -2,9 +2,9 @@
 
 #include "framework/MessageBox.h"
 #include "player/PlaybackModes.h"
-#include "player/PlaybackTiming.h"
 #include "player/RandomIndex.h"
-#include "recorder/HookDecisions.h"
+#include "player/SystemReplayEnvironment.h"
+#include "recorder/StopKey.h"
 #include "ui/PelagonDlg.h"
 
 std::atomic<bool> g_playing{false};
@@ -54,27 +54,27 @@ void CPelagonDlg::BeginPlayback(AFX_THREADPROC procedure) {
     ShowWindow(SW_HIDE);
     m_osd.ShowText(L"Play (Esc to stop)");
     // No worker runs now, so the stop left over from the previous playback can go.
-    ::ResetEvent(m_playbackStop);
+    ::ResetEvent(m_playbackStop.get());
     g_playing = true;
 
-    m_keyboardHook = m_installHook(WH_KEYBOARD_LL, PlayKeyboardProc);
-    if (m_keyboardHook == nullptr) {
+    m_keyboardHook.reset(m_installHook(WH_KEYBOARD_LL, PlayKeyboardProc));
+    if (!m_keyboardHook) {
         // Back to idle first, so the message stands over the dialog again.
         OnPlaybackDone(0, 0);
         AfxMessageBox(L"Failed to set keyboard hook!", MB_OK);
         return;
     }
-    ::ResetEvent(m_workerEnded);
+    ::ResetEvent(m_workerEnded.get());
     m_workerRunning = true;
     if (!m_startThread(procedure, this)) {
-        ::SetEvent(m_workerEnded);
+        ::SetEvent(m_workerEnded.get());
         OnPlaybackDone(0, 0);
     }
 }
 
 void CPelagonDlg::RequestPlaybackStop() {
     g_playing = false;
-    ::SetEvent(m_playbackStop);
+    ::SetEvent(m_playbackStop.get());
 }
 
 void CPelagonDlg::EndPlaybackForQuit() {
@@ -82,7 +82,7 @@ void CPelagonDlg::EndPlaybackForQuit() {
     RequestPlaybackStop();
     // The stop ends the worker's wait at once, so it ends within one injection; the dialog
     // must outlive it, because the worker reads its scripts.
-    ::WaitForSingleObject(m_workerEnded, INFINITE);
+    ::WaitForSingleObject(m_workerEnded.get(), INFINITE);
     // The worker's end message stays queued for a window that is about to go.
     WindUpPlayback(false);
 }
@@ -98,7 +98,7 @@ void CPelagonDlg::WindUpPlayback(bool showDialog) {
         {EndStep::HideCaption, [this] { m_osd.ShowWindow(SW_HIDE); }},
         {EndStep::ShowDialog, [this, showDialog] { if (showDialog) ShowWindow(SW_SHOW); }},
         {EndStep::BringToFront, [this, showDialog] { if (showDialog) SetForegroundWindow(); }},
-        {EndStep::RemoveHooks, [this] { RemoveHook(m_keyboardHook); }},
+        {EndStep::RemoveHooks, [this] { m_keyboardHook.reset(); }},
     });
 }
 
@@ -109,7 +109,7 @@ LRESULT CALLBACK PlayKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
         g_pMainDlg->RequestPlaybackStop();
         return 1;
     }
-    return ::CallNextHookEx(g_pMainDlg->m_keyboardHook, nCode, wParam, lParam);
+    return ::CallNextHookEx(g_pMainDlg->m_keyboardHook.get(), nCode, wParam, lParam);
 }
 
 namespace {
@@ -119,9 +119,9 @@ UINT RunWorker(LPVOID dialog, void (*play)(CPelagonDlg&, ReplayEnvironment&)) {
     // Taken now: once the end is signalled, Quit may end and destroy the dialog.
     CPelagonDlg& dlg = *static_cast<CPelagonDlg*>(dialog);
     const HWND window = dlg.m_hWnd;
-    const HANDLE ended = dlg.m_workerEnded;
+    const HANDLE ended = dlg.m_workerEnded.get();
     {
-        SystemReplayEnvironment env(g_playing, dlg.m_playbackStop);
+        SystemReplayEnvironment env(g_playing, dlg.m_playbackStop.get());
         play(dlg, env);
     }
     dlg.m_watcher->WorkerEnds();

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "model/MouseEvent.h"
-#include "recorder/HookDecisions.h"
+#include "recorder/HookValues.h"
 
 static_assert(HookValues::kHcAction == HC_ACTION, "HC_ACTION");
 static_assert(HookValues::kWmKeyDown == WM_KEYDOWN, "WM_KEYDOWN");

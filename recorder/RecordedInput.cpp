@@ -3,7 +3,8 @@
 #include <chrono>
 
 #include "recorder/EventTime.h"
-#include "recorder/HookDecisions.h"
+#include "recorder/RecordedMouseAction.h"
+#include "recorder/StopKey.h"
 
 std::int64_t RecordingClockNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -1,18 +1,12 @@
 #include "recorder/Recording.h"
 
 #include "framework/MessageBox.h"
-#include "recorder/HookDecisions.h"
 #include "recorder/RecordedInput.h"
+#include "recorder/RecordedMouseAction.h"
 #include "ui/PelagonDlg.h"
 
 HHOOK InstallSystemHook(int idHook, HOOKPROC procedure) {
     return ::SetWindowsHookExW(idHook, procedure, nullptr, 0);
-}
-
-void RemoveHook(HHOOK& hook) {
-    if (hook == nullptr) return;
-    ::UnhookWindowsHookEx(hook);
-    hook = nullptr;
 }
 
 void CPelagonDlg::StartRecording() {
@@ -24,18 +18,18 @@ void CPelagonDlg::StartRecording() {
     m_recordStart = RecordingClockNs();
     m_watcher->RecordingStarts();
 
-    m_mouseHook = m_installHook(WH_MOUSE_LL, RecordMouseProc);
-    if (m_mouseHook == nullptr) {
+    m_mouseHook.reset(m_installHook(WH_MOUSE_LL, RecordMouseProc));
+    if (!m_mouseHook) {
         // Nothing was started: no recording is left for Esc or a play command to end.
         m_recording = false;
         AfxMessageBox(L"Failed to set mouse hook!", MB_OK);
         return;
     }
-    m_keyboardHook = m_installHook(WH_KEYBOARD_LL, RecordKeyboardProc);
-    if (m_keyboardHook == nullptr) {
+    m_keyboardHook.reset(m_installHook(WH_KEYBOARD_LL, RecordKeyboardProc));
+    if (!m_keyboardHook) {
         // Without a keyboard hook nothing could stop the recording: wind it back whole.
         m_recording = false;
-        RemoveHook(m_mouseHook);
+        m_mouseHook.reset();
         AfxMessageBox(L"Failed to set keyboard hook!", MB_OK);
         return;
     }
@@ -53,7 +47,7 @@ void CPelagonDlg::StopRecording() {
         {EndStep::HideCaption, [this] { m_osd.ShowWindow(SW_HIDE); }},
         {EndStep::ShowDialog, [this] { ShowWindow(SW_SHOW); }},
         {EndStep::BringToFront, [this] { SetForegroundWindow(); }},
-        {EndStep::RemoveHooks, [this] { RemoveHook(m_mouseHook); RemoveHook(m_keyboardHook); }},
+        {EndStep::RemoveHooks, [this] { m_mouseHook.reset(); m_keyboardHook.reset(); }},
         {EndStep::FileRecording, [this] { m_scripts.push_back(m_current); }},
         {EndStep::RefreshList, [this] { RefreshScriptList(); }},
         // By message, which sends no selection change, so m_current is not copied again.
@@ -71,7 +65,7 @@ LRESULT CALLBACK RecordMouseProc(int nCode, WPARAM wParam, LPARAM lParam) {
     const auto action = RecordedMouseAction(nCode, wParam, lParam != 0);
     if (action) AddEvent(reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam)->pt, *action);
     call.Handled();
-    return ::CallNextHookEx(g_pMainDlg->m_mouseHook, nCode, wParam, lParam);
+    return ::CallNextHookEx(g_pMainDlg->m_mouseHook.get(), nCode, wParam, lParam);
 }
 
 LRESULT CALLBACK RecordKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
@@ -80,7 +74,7 @@ LRESULT CALLBACK RecordKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
         if (g_pMainDlg->m_recording) g_pMainDlg->PostMessage(WM_STOP_RECORDING, 0, 0);
         return 1;
     }
-    return ::CallNextHookEx(g_pMainDlg->m_keyboardHook, nCode, wParam, lParam);
+    return ::CallNextHookEx(g_pMainDlg->m_keyboardHook.get(), nCode, wParam, lParam);
 }
 
 void AddEvent(POINT pt, std::int32_t action) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "framework/Gdi.h"
 #include "model/ScriptList.h"
 #include "ui/AboutDlg.h"
 
@@ -14,13 +15,8 @@ const wchar_t kHomePageUrl[] = L"https://pelagon.example.com/";
 CPelagonDlg::CPelagonDlg(CWnd* parent) : CDialogEx(IDD_MAIN_DIALOG, parent) {
     m_hIcon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
     g_playing = false;
-    m_workerEnded = ::CreateEventW(nullptr, TRUE, TRUE, nullptr);
-    m_playbackStop = ::CreateEventW(nullptr, TRUE, TRUE, nullptr);
-}
-
-CPelagonDlg::~CPelagonDlg() {
-    if (m_workerEnded != nullptr) ::CloseHandle(m_workerEnded);
-    if (m_playbackStop != nullptr) ::CloseHandle(m_playbackStop);
+    m_workerEnded.reset(::CreateEventW(nullptr, TRUE, TRUE, nullptr));
+    m_playbackStop.reset(::CreateEventW(nullptr, TRUE, TRUE, nullptr));
 }
 
 void CPelagonDlg::DoDataExchange(CDataExchange* pDX) {
@@ -125,8 +121,8 @@ void CPelagonDlg::OnSysCommand(UINT, LPARAM) {
 bool CPelagonDlg::OnPaint() {
     if (!IsIconic()) return false;  // the dialog manager paints as usual
 
-    PAINTSTRUCT paint;
-    HDC dc = ::BeginPaint(m_hWnd, &paint);
+    const PaintDC paint(m_hWnd);
+    const HDC dc = paint.get();
     SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
     const int iconWidth = ::GetSystemMetrics(SM_CXICON);
     const int iconHeight = ::GetSystemMetrics(SM_CYICON);
@@ -135,7 +131,6 @@ bool CPelagonDlg::OnPaint() {
     const int x = (client.right - client.left - iconWidth + 1) / 2;
     const int y = (client.bottom - client.top - iconHeight + 1) / 2;
     ::DrawIcon(dc, x, y, m_hIcon);
-    ::EndPaint(m_hWnd, &paint);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "framework/Controls.h"
 #include "framework/Thread.h"
 #include "framework/Dialog.h"
+#include "framework/UniqueOwner.h"
 #include "model/MouseEvent.h"
 #include "osd/OsdWindow.h"
 #include "res/resource.h"
@@ -21,8 +22,6 @@ constexpr UINT WM_PLAYBACK_DONE = WM_USER + 2;
 using InstallHookFunction = HHOOK (*)(int idHook, HOOKPROC procedure);
 using StartThreadFunction = bool (*)(AFX_THREADPROC procedure, LPVOID parameter);
 HHOOK InstallSystemHook(int idHook, HOOKPROC procedure);
-// Removes a hook if one is installed and clears its handle: every activity ends here.
-void RemoveHook(HHOOK& hook);
 
 // Appends a separator and the About item, when the About text is there to load.
 void AppendAboutItem(HMENU menu);
@@ -34,24 +33,25 @@ extern const wchar_t kHomePageUrl[];
 class CPelagonDlg : public CDialogEx {
 public:
     explicit CPelagonDlg(CWnd* parent = nullptr);
-    ~CPelagonDlg() override;
     CPelagonDlg(const CPelagonDlg&) = delete;
     CPelagonDlg& operator=(const CPelagonDlg&) = delete;
 
     ScriptList m_scripts;
     MouseScript m_current;
-    HHOOK m_mouseHook = nullptr;
-    HHOOK m_keyboardHook = nullptr;
+    // Installed when an activity starts. Every way an activity ends resets them, which removes
+    // the hook and leaves the handle null.
+    UniqueHook m_mouseHook;
+    UniqueHook m_keyboardHook;
     // From the start of a playback worker until OnPlaybackDone: the worker reads the list
     // and the current script, and the keyboard hook is the playback's, so every command
     // that reaches the hidden dialog (queued input, another program's message) and would
     // record, play, or read or change the list, the current script or a file is refused.
     bool m_workerRunning = false;
     // Signalled by the worker as the last thing it does.
-    HANDLE m_workerEnded = nullptr;
+    UniqueHandle m_workerEnded;
     // Set with g_playing cleared: ends the worker's wait at once. Manual reset, reset
     // when a playback starts.
-    HANDLE m_playbackStop = nullptr;
+    UniqueHandle m_playbackStop;
     std::int32_t m_scriptCount = 0;
     bool m_recording = false;
     COsdWindow m_osd;

@@ -5,11 +5,12 @@
 #include <atomic>
 #include <optional>
 
+#include "framework/UniqueOwner.h"
 #include "mevtool/ToolError.h"
 #include "mevtool/play/ConsoleControlHandler.h"
 #include "osd/OsdWindow.h"
-#include "player/PlaybackTiming.h"
-#include "recorder/HookDecisions.h"
+#include "player/SystemReplayEnvironment.h"
+#include "recorder/StopKey.h"
 
 namespace {
 
@@ -24,15 +25,15 @@ WindowsPlaySession* g_session = nullptr;
 class WindowsPlaySession : public PlaySession {
 public:
     WindowsPlaySession() {
-        m_stop = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        m_ready = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        if (m_stop == nullptr || m_ready == nullptr) {
+        m_stop.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        m_ready.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!m_stop || !m_ready) {
             Close();
             throw ToolError("cannot make the event that stops a play");
         }
         g_session = this;
-        m_thread = ::CreateThread(nullptr, 0, &KeyThread, this, 0, &m_threadId);
-        if (m_thread != nullptr) ::WaitForSingleObject(m_ready, INFINITE);
+        m_thread.reset(::CreateThread(nullptr, 0, &KeyThread, this, 0, &m_threadId));
+        if (m_thread) ::WaitForSingleObject(m_ready.get(), INFINITE);
         if (!m_hooked) {
             Close();
             throw ToolError("cannot set the keyboard hook that takes Esc, so nothing could stop a play");
@@ -41,11 +42,12 @@ public:
         // handler returns once the play has released what it holds.
         InstallConsoleControlHandler([this] { RequestStop(); });
         // On this thread, which is the one that plays.
-        m_env.emplace(m_playing, m_stop);
+        m_env.emplace(m_playing, m_stop.get());
     }
 
-    // The play has released its buttons before the session goes; once the hook is gone too, a
-    // handler waiting for the release may let the system end the process.
+    // The play has released its buttons before the session goes; once the hook is gone too (it
+    // goes with the key thread, so that thread ends first), a handler waiting for the release
+    // may let the system end the process (RemoveConsoleControlHandler says why it goes last).
     ~WindowsPlaySession() override {
         m_env.reset();
         EndKeyThread();
@@ -61,7 +63,7 @@ public:
 
     void RequestStop() override {
         m_playing = false;
-        ::SetEvent(m_stop);
+        ::SetEvent(m_stop.get());
     }
 
 private:
@@ -73,9 +75,10 @@ private:
             caption.m_durationMs = 0;
             caption.ShowText(L"Play (Esc to stop)");
         }
-        self->m_hook = ::SetWindowsHookExW(WH_KEYBOARD_LL, &OnKey, nullptr, 0);
-        self->m_hooked = self->m_hook != nullptr;
-        ::SetEvent(self->m_ready);
+        // Owned by this thread, whose loop serves it; it goes when the loop has ended.
+        const UniqueHook hook(::SetWindowsHookExW(WH_KEYBOARD_LL, &OnKey, nullptr, 0));
+        self->m_hooked = static_cast<bool>(hook);
+        ::SetEvent(self->m_ready.get());
         if (!self->m_hooked) return 0;
         // Low-level hooks are called through the loop of the thread that set them.
         MSG message;
@@ -83,7 +86,6 @@ private:
             ::TranslateMessage(&message);
             ::DispatchMessageW(&message);
         }
-        ::UnhookWindowsHookEx(self->m_hook);
         return 0;
     }
 
@@ -97,28 +99,25 @@ private:
     }
 
     void EndKeyThread() {
-        if (m_thread == nullptr) return;
+        if (!m_thread) return;
         ::PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
-        ::WaitForSingleObject(m_thread, INFINITE);
-        ::CloseHandle(m_thread);
-        m_thread = nullptr;
+        ::WaitForSingleObject(m_thread.get(), INFINITE);
+        m_thread.reset();
     }
 
+    // The key thread reads the events and g_session, so it ends before they go.
     void Close() {
         EndKeyThread();
         g_session = nullptr;
-        if (m_ready != nullptr) ::CloseHandle(m_ready);
-        if (m_stop != nullptr) ::CloseHandle(m_stop);
-        m_ready = nullptr;
-        m_stop = nullptr;
+        m_ready.reset();
+        m_stop.reset();
     }
 
     std::atomic<bool> m_playing{true};
-    HANDLE m_stop = nullptr;
-    HANDLE m_ready = nullptr;
-    HANDLE m_thread = nullptr;
+    UniqueHandle m_stop;
+    UniqueHandle m_ready;
+    UniqueHandle m_thread;
     DWORD m_threadId = 0;
-    HHOOK m_hook = nullptr;
     bool m_hooked = false;
     std::optional<SystemReplayEnvironment> m_env;
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/UniqueOwner.h"
 #include "mevtool/ToolError.h"
 #include "mevtool/play/ConsoleControlHandler.h"
 #include "osd/OsdWindow.h"
@@ -32,19 +33,19 @@ constexpr UINT kHideCaption = WM_APP + 2;
 class WindowsRecordSession : public RecordSession {
 public:
     WindowsRecordSession() {
-        m_ready = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        m_captionDone = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        if (m_ready == nullptr || m_captionDone == nullptr) {
+        m_ready.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        m_captionDone.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        if (!m_ready || !m_captionDone) {
             Close();
             throw ToolError("cannot make the events a recording is run with");
         }
         g_session = this;
-        m_thread = ::CreateThread(nullptr, 0, &HookThread, this, 0, &m_threadId);
-        if (m_thread == nullptr) {
+        m_thread.reset(::CreateThread(nullptr, 0, &HookThread, this, 0, &m_threadId));
+        if (!m_thread) {
             Close();
             throw ToolError("cannot start the thread that holds the hooks, so nothing can be recorded");
         }
-        ::WaitForSingleObject(m_ready, INFINITE);
+        ::WaitForSingleObject(m_ready.get(), INFINITE);
         if (m_hookFailure != nullptr) {
             const std::string reason = m_hookFailure;
             Close();
@@ -120,7 +121,7 @@ private:
 
     // Has the hook thread show or hide the caption, and waits (bounded) until it has.
     void CaptionStep(UINT step) {
-        if (::PostThreadMessageW(m_threadId, step, 0, 0)) ::WaitForSingleObject(m_captionDone, 2000);
+        if (::PostThreadMessageW(m_threadId, step, 0, 0)) ::WaitForSingleObject(m_captionDone.get(), 2000);
     }
 
     static DWORD WINAPI HookThread(LPVOID parameter) {
@@ -132,16 +133,19 @@ private:
         COsdWindow caption;
         const bool captioned = caption.CreateOverlay() != FALSE;
         caption.m_durationMs = 0;
-        self->m_mouseHook = ::SetWindowsHookExW(WH_MOUSE_LL, &OnMouse, nullptr, 0);
-        if (self->m_mouseHook == nullptr) {
+        // Owned by this thread, whose loop serves them; they go when the loop has ended, the
+        // keyboard's first.
+        UniqueHook mouseHook(::SetWindowsHookExW(WH_MOUSE_LL, &OnMouse, nullptr, 0));
+        UniqueHook keyboardHook;
+        if (!mouseHook) {
             self->m_hookFailure = "cannot set the low-level mouse hook, so nothing can be recorded";
         } else {
-            self->m_keyboardHook = ::SetWindowsHookExW(WH_KEYBOARD_LL, &OnKey, nullptr, 0);
-            if (self->m_keyboardHook == nullptr) {
+            keyboardHook.reset(::SetWindowsHookExW(WH_KEYBOARD_LL, &OnKey, nullptr, 0));
+            if (!keyboardHook) {
                 self->m_hookFailure = "cannot set the keyboard hook that takes Esc, so nothing could stop a recording";
             }
         }
-        ::SetEvent(self->m_ready);
+        ::SetEvent(self->m_ready.get());
         if (self->m_hookFailure == nullptr) {
             // Low-level hooks are called through the loop of the thread that set them.
             BOOL got = FALSE;
@@ -149,7 +153,7 @@ private:
                 if (message.hwnd == nullptr && (message.message == kShowCaption || message.message == kHideCaption)) {
                     if (captioned && message.message == kShowCaption) caption.ShowText(L"REC (Esc to stop)");
                     if (captioned && message.message == kHideCaption) caption.ShowWindow(SW_HIDE);
-                    ::SetEvent(self->m_captionDone);
+                    ::SetEvent(self->m_captionDone.get());
                     continue;
                 }
                 ::TranslateMessage(&message);
@@ -157,8 +161,6 @@ private:
             }
             if (got < 0) self->End(RecordEnd::Trouble, "the loop that serves the hooks failed");
         }
-        if (self->m_keyboardHook != nullptr) ::UnhookWindowsHookEx(self->m_keyboardHook);
-        if (self->m_mouseHook != nullptr) ::UnhookWindowsHookEx(self->m_mouseHook);
         return 0;
     }
 
@@ -178,26 +180,22 @@ private:
         return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
     }
 
+    // The hook thread reads the events and g_session, so it ends before they go.
     void Close() {
-        if (m_thread != nullptr) {
+        if (m_thread) {
             ::PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
-            ::WaitForSingleObject(m_thread, INFINITE);
-            ::CloseHandle(m_thread);
-            m_thread = nullptr;
+            ::WaitForSingleObject(m_thread.get(), INFINITE);
+            m_thread.reset();
         }
         g_session = nullptr;
-        if (m_ready != nullptr) ::CloseHandle(m_ready);
-        if (m_captionDone != nullptr) ::CloseHandle(m_captionDone);
-        m_ready = nullptr;
-        m_captionDone = nullptr;
+        m_ready.reset();
+        m_captionDone.reset();
     }
 
-    HANDLE m_ready = nullptr;
-    HANDLE m_captionDone = nullptr;
-    HANDLE m_thread = nullptr;
+    UniqueHandle m_ready;
+    UniqueHandle m_captionDone;
+    UniqueHandle m_thread;
     DWORD m_threadId = 0;
-    HHOOK m_mouseHook = nullptr;
-    HHOOK m_keyboardHook = nullptr;
     const char* m_hookFailure = nullptr;
 
     std::atomic<bool> m_recording{false};

@@ -5,18 +5,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include "framework/UniqueOwner.h"
 #include "mevtool/system/WindowsText.h"
 
 namespace {
 
 // Opened for no access at all, so it works on files other programs hold without sharing.
 bool FileIdentity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
-    HANDLE handle = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    const BOOL got = ::GetFileInformationByHandle(handle, &info);
-    ::CloseHandle(handle);
-    return got != FALSE;
+    const UniqueFileHandle handle(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) return false;
+    return ::GetFileInformationByHandle(handle.get(), &info) != FALSE;
 }
 
 std::wstring FullPath(const std::wstring& path) {

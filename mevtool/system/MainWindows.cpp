@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/UniqueOwner.h"
 #include "mevtool/MevTool.h"
 #include "mevtool/play/PlaySession.h"
 #include "mevtool/record/RecordSession.h"
@@ -129,12 +130,11 @@ bool NamesFileOf(HANDLE out, const std::string& path) {
     if (out == nullptr || out == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(out, &outInfo)) return false;
     const std::wstring wide = WideFromUtf8(path);
     if (wide.empty()) return false;
-    HANDLE handle = ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
+    const UniqueFileHandle handle(::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) return false;
     BY_HANDLE_FILE_INFORMATION info{};
-    const BOOL got = ::GetFileInformationByHandle(handle, &info);
-    ::CloseHandle(handle);
+    const BOOL got = ::GetFileInformationByHandle(handle.get(), &info);
     return got && info.dwVolumeSerialNumber == outInfo.dwVolumeSerialNumber &&
            info.nFileIndexHigh == outInfo.nFileIndexHigh && info.nFileIndexLow == outInfo.nFileIndexLow;
 }

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "recorder/HookDecisions.h"
+#include "recorder/RecordedMouseAction.h"
+#include "recorder/StopKey.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "player/PlaybackTiming.h"
+#include "player/SystemReplayEnvironment.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002

@@ -140,7 +140,7 @@ inline bool WaitForPlaybackEnd(CPelagonDlg& d, DWORD timeoutMs) {
     const DWORD start = ::GetTickCount();
     while (::GetTickCount() - start < timeoutMs) {
         PumpMessages(10);
-        if (!g_playing && d.IsWindowVisible() && d.m_keyboardHook == nullptr) return true;
+        if (!g_playing && d.IsWindowVisible() && d.m_keyboardHook.get() == nullptr) return true;
     }
     return false;
 }

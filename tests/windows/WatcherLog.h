@@ -29,7 +29,7 @@ public:
     }
     void EndDone(Ending ending) override { Add(std::string("end of ") + EndingName(ending) + " done"); }
     void RecordingStarts() override {
-        Add(std::string("recording starts, ") + (m_dialog.m_mouseHook == nullptr ? "unhooked" : "hooked"));
+        Add(std::string("recording starts, ") + (m_dialog.m_mouseHook ? "hooked" : "unhooked"));
     }
     void EscSeen() override { Add("Esc seen"); }
     void WorkerEnds() override { Add("worker ends"); }

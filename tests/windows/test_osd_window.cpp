@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/UniqueOwner.h"
 #include "osd/OsdLayout.h"
 #include "osd/OsdWindow.h"
 #include "tests/windows/DialogTestSupport.h"
@@ -134,9 +135,9 @@ class ForegroundWindow {
 public:
     explicit ForegroundWindow(bool ownThread) : m_ownThread(ownThread) {
         if (ownThread) {
-            m_ready = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-            m_thread = ::CreateThread(nullptr, 0, &ForegroundWindow::Run, this, 0, nullptr);
-            ::WaitForSingleObject(m_ready, 5000);
+            m_ready.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+            m_thread.reset(::CreateThread(nullptr, 0, &ForegroundWindow::Run, this, 0, nullptr));
+            ::WaitForSingleObject(m_ready.get(), 5000);
         } else {
             m_hwnd = CreateForegroundWindow(false);
         }
@@ -145,9 +146,7 @@ public:
     ~ForegroundWindow() {
         if (m_ownThread) {
             ::PostMessageW(m_hwnd, WM_CLOSE, 0, 0);
-            ::WaitForSingleObject(m_thread, 5000);
-            ::CloseHandle(m_thread);
-            ::CloseHandle(m_ready);
+            ::WaitForSingleObject(m_thread.get(), 5000);
         } else {
             ::DestroyWindow(m_hwnd);
         }
@@ -160,7 +159,7 @@ private:
     static DWORD WINAPI Run(void* context) {
         auto* self = static_cast<ForegroundWindow*>(context);
         self->m_hwnd = CreateForegroundWindow(true);
-        ::SetEvent(self->m_ready);
+        ::SetEvent(self->m_ready.get());
         MSG message;
         while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
             ::TranslateMessage(&message);
@@ -171,8 +170,8 @@ private:
 
     bool m_ownThread;
     HWND m_hwnd = nullptr;
-    HANDLE m_ready = nullptr;
-    HANDLE m_thread = nullptr;
+    UniqueHandle m_ready;
+    UniqueHandle m_thread;
 };
 
 class OsdWindowTest : public ::testing::Test {

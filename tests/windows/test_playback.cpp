@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/UniqueOwner.h"
 #include "framework/WinApp.h"
-#include "player/PlaybackTiming.h"
 #include "player/RandomIndex.h"
+#include "player/SystemReplayEnvironment.h"
 #include "tests/windows/DialogTestSupport.h"
 #include "tests/windows/MessageRecorder.h"
 #include "tests/windows/WatcherLog.h"
@@ -34,7 +35,7 @@ protected:
     void TearDown() override { dlg.RequestPlaybackStop(); }
     static void ExpectIdle(CPelagonDlg& d) {
         EXPECT_FALSE(g_playing);
-        EXPECT_EQ(d.m_keyboardHook, nullptr);
+        EXPECT_EQ(d.m_keyboardHook.get(), nullptr);
         EXPECT_TRUE(d.IsWindowVisible());
         EXPECT_FALSE(d.m_osd.IsWindowVisible());
     }
@@ -314,10 +315,8 @@ TEST(PlaybackClock, WaitLengthRunsToTheFirstCounterValueOfTheDueInstant) {
 
 // A manual-reset event, as the dialog's stop is, and the flag beside it.
 struct StopForTest {
-    StopForTest() : event(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    ~StopForTest() { ::CloseHandle(event); }
     std::atomic<bool> playing{true};
-    HANDLE event;
+    UniqueHandle event{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 };
 
 int g_armCalls = 0;
@@ -328,7 +327,7 @@ bool CountArms(HANDLE timer, LONGLONG due) {
 
 TEST(PlaybackClock, AWaitIsOneTimerForTheWholeDelay) {
     StopForTest stop;
-    SystemReplayEnvironment env(stop.playing, stop.event);
+    SystemReplayEnvironment env(stop.playing, stop.event.get());
     // Wine has the high-resolution waitable timer, as Windows 10 1803 and later do.
     ASSERT_TRUE(env.UsesHighResolutionTimer());
     g_armCalls = 0;
@@ -352,20 +351,19 @@ DWORD WINAPI StopAfter50Ms(LPVOID parameter) {
     auto* stop = static_cast<StopForTest*>(parameter);
     ::Sleep(50);
     stop->playing = false;
-    ::SetEvent(stop->event);
+    ::SetEvent(stop->event.get());
     return 0;
 }
 
 TEST(PlaybackClock, TheStopEndsAWaitAtOnce) {
     StopForTest stop;
-    SystemReplayEnvironment env(stop.playing, stop.event);
-    HANDLE stopper = ::CreateThread(nullptr, 0, &StopAfter50Ms, &stop, 0, nullptr);
-    ASSERT_NE(stopper, nullptr);
+    SystemReplayEnvironment env(stop.playing, stop.event.get());
+    const UniqueHandle stopper(::CreateThread(nullptr, 0, &StopAfter50Ms, &stop, 0, nullptr));
+    ASSERT_TRUE(stopper);
     const std::int64_t start = env.Now();
     env.Wait(start + 10000000000);
     const std::int64_t elapsed = env.Now() - start;
-    ::WaitForSingleObject(stopper, INFINITE);
-    ::CloseHandle(stopper);
+    ::WaitForSingleObject(stopper.get(), INFINITE);
     EXPECT_FALSE(env.Playing());
     EXPECT_GE(elapsed, 40000000);
     EXPECT_LE(elapsed, 2000000000) << "the wait ran on past the stop";
@@ -379,7 +377,7 @@ bool FailToArm(HANDLE, LONGLONG) {
 
 TEST(PlaybackClock, AWaitWhoseTimerCannotBeArmedSleepsOneStepAtARaisedResolution) {
     StopForTest stop;
-    SystemReplayEnvironment env(stop.playing, stop.event);
+    SystemReplayEnvironment env(stop.playing, stop.event.get());
     ASSERT_TRUE(env.UsesHighResolutionTimer());
     // With the timer there, nothing needed the resolution raised so far.
     EXPECT_FALSE(env.RaisedTimerResolution());
@@ -418,7 +416,7 @@ DWORD WINAPI PlayOnANewThread(LPVOID parameter) {
     seen->before = ThreadAwareness();
     {
         StopForTest stop;
-        SystemReplayEnvironment env(stop.playing, stop.event);
+        SystemReplayEnvironment env(stop.playing, stop.event.get());
         seen->during = ThreadAwareness();
     }
     seen->after = ThreadAwareness();
@@ -427,10 +425,9 @@ DWORD WINAPI PlayOnANewThread(LPVOID parameter) {
 
 TEST(PlaybackDpi, ThePlayingThreadPlacesInPerMonitorCoordinatesForAsLongAsItPlays) {
     DpiSeen seen;
-    HANDLE thread = ::CreateThread(nullptr, 0, &PlayOnANewThread, &seen, 0, nullptr);
-    ASSERT_NE(thread, nullptr);
-    ::WaitForSingleObject(thread, INFINITE);
-    ::CloseHandle(thread);
+    const UniqueHandle thread(::CreateThread(nullptr, 0, &PlayOnANewThread, &seen, 0, nullptr));
+    ASSERT_TRUE(thread);
+    ::WaitForSingleObject(thread.get(), INFINITE);
     EXPECT_EQ(seen.before, DPI_AWARENESS_SYSTEM_AWARE);
     EXPECT_EQ(seen.during, DPI_AWARENESS_PER_MONITOR_AWARE);
     EXPECT_EQ(seen.after, seen.before);
@@ -445,29 +442,31 @@ std::string RunSelfForSeed() {
     std::wstring command = L"\"" + std::wstring(self) +
                            L"\" --gtest_filter=RandomSeed.DISABLED_PrintSeed --gtest_also_run_disabled_tests";
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return {};
-    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE readHandle = nullptr;
+    HANDLE writeHandle = nullptr;
+    if (!::CreatePipe(&readHandle, &writeHandle, &inherit, 0)) return {};
+    const UniqueHandle readEnd(readHandle);
+    UniqueHandle writeEnd(writeHandle);
+    ::SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
+    startup.hStdOutput = writeEnd.get();
+    startup.hStdError = writeEnd.get();
     PROCESS_INFORMATION process{};
     BOOL started = ::CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                     &startup, &process);
-    ::CloseHandle(writeEnd);
+    // The child holds its own copy; with this one gone, the read ends when the child does.
+    writeEnd.reset();
     std::string output;
     if (started) {
+        const UniqueHandle child(process.hProcess);
+        const UniqueHandle childThread(process.hThread);
         char buffer[512];
         DWORD got = 0;
-        while (::ReadFile(readEnd, buffer, sizeof(buffer), &got, nullptr) && got > 0) output.append(buffer, got);
-        ::WaitForSingleObject(process.hProcess, 10000);
-        ::CloseHandle(process.hProcess);
-        ::CloseHandle(process.hThread);
+        while (::ReadFile(readEnd.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) output.append(buffer, got);
+        ::WaitForSingleObject(child.get(), 10000);
     }
-    ::CloseHandle(readEnd);
     const std::size_t at = output.find("seed=");
     return at == std::string::npos ? std::string() : output.substr(at, output.find('\n', at) - at);
 }

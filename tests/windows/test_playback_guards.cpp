@@ -84,11 +84,11 @@ protected:
         Click(d, IDC_PLAY_SELECTED);
         EXPECT_TRUE(g_playing);
         EXPECT_FALSE(d.IsWindowVisible());
-        EXPECT_NE(d.m_keyboardHook, nullptr);
+        EXPECT_NE(d.m_keyboardHook.get(), nullptr);
         PumpMessages(100);
         EXPECT_EQ(g_workersStarted, 1);
         EXPECT_EQ(g_workersEnded, 0);
-        return d.m_keyboardHook;
+        return d.m_keyboardHook.get();
     }
 
     // Idle again, with the playback's hook gone from the system, one worker started and
@@ -96,8 +96,8 @@ protected:
     static void ExpectIdleAfterOnePlayback(CPelagonDlg& d, HHOOK playbackHook, std::size_t scriptCount) {
         EXPECT_FALSE(g_playing);
         EXPECT_FALSE(d.m_recording);
-        EXPECT_EQ(d.m_keyboardHook, nullptr);
-        EXPECT_EQ(d.m_mouseHook, nullptr);
+        EXPECT_EQ(d.m_keyboardHook.get(), nullptr);
+        EXPECT_EQ(d.m_mouseHook.get(), nullptr);
         EXPECT_TRUE(d.IsWindowVisible());
         EXPECT_FALSE(d.m_osd.IsWindowVisible());
         EXPECT_TRUE(WaitForWorkersToEnd(5000));
@@ -116,8 +116,8 @@ TEST_F(PlaybackGuardTest, RecordDuringAPlaybackIsRefusedAndThePlaybackGoesOn) {
 
         Click(d, IDC_RECORD);
         EXPECT_FALSE(d.m_recording);
-        EXPECT_EQ(d.m_mouseHook, nullptr);
-        EXPECT_EQ(d.m_keyboardHook, playbackHook);
+        EXPECT_EQ(d.m_mouseHook.get(), nullptr);
+        EXPECT_EQ(d.m_keyboardHook.get(), playbackHook);
         EXPECT_EQ(d.m_current, kLongPause);
         EXPECT_FALSE(d.IsWindowVisible());
         EXPECT_EQ(d.m_osd.m_text, L"Play (Esc to stop)");
@@ -164,7 +164,7 @@ TEST_P(CommandAfterEscTest, CommandBeforeTheEndMessageIsRefused) {
         EXPECT_TRUE(PressEscInPlaybackHook());
         Click(d, command);
         EXPECT_EQ(g_workersStarted, 1) << "a second worker was started";
-        EXPECT_EQ(d.m_keyboardHook, playbackHook);
+        EXPECT_EQ(d.m_keyboardHook.get(), playbackHook);
         EXPECT_FALSE(d.m_recording);
 
         ASSERT_TRUE(WaitForPlaybackEnd(d, 5000));
@@ -204,7 +204,7 @@ TEST_P(ListCommandDuringPlaybackTest, IsRefusedAndThePlayGoesOn) {
         Click(d, mode);
         ASSERT_TRUE(g_playing);
         ASSERT_FALSE(d.IsWindowVisible());
-        const HHOOK playbackHook = d.m_keyboardHook;
+        const HHOOK playbackHook = d.m_keyboardHook.get();
         PumpMessages(100);
 
         FileDialogDriver fileDialogs{std::nullopt};
@@ -221,7 +221,7 @@ TEST_P(ListCommandDuringPlaybackTest, IsRefusedAndThePlayGoesOn) {
         EXPECT_TRUE(g_playing);
         EXPECT_EQ(g_workersEnded, 0);
         EXPECT_FALSE(d.IsWindowVisible());
-        EXPECT_EQ(d.m_keyboardHook, playbackHook);
+        EXPECT_EQ(d.m_keyboardHook.get(), playbackHook);
         EXPECT_EQ(d.m_scripts, (ScriptList{kLongPause, kOtherLongPause}));
         EXPECT_EQ(d.m_current, kLongPause);
         EXPECT_EQ(d.m_list.GetCount(), 2);
@@ -256,7 +256,7 @@ TEST_P(QuitDuringAPlaybackTest, EndsTheWorkerBeforeTheDialog) {
             Click(d, IDOK);
             EXPECT_EQ(g_workersEnded, 1) << "Quit ended the dialog while its worker still ran";
             EXPECT_FALSE(g_playing);
-            EXPECT_EQ(d.m_keyboardHook, nullptr);
+            EXPECT_EQ(d.m_keyboardHook.get(), nullptr);
             EXPECT_FALSE(d.m_osd.IsWindowVisible());
         },
         /*endAfterBody=*/false);
@@ -288,7 +288,7 @@ TEST_F(PlaybackGuardTest, AFailedStartLeavesTheCommandsFree) {
         Click(d, IDC_PLAY_SELECTED);
         EXPECT_FALSE(g_playing);
         EXPECT_TRUE(d.IsWindowVisible());
-        EXPECT_EQ(d.m_keyboardHook, nullptr);
+        EXPECT_EQ(d.m_keyboardHook.get(), nullptr);
         d.m_startThread = &StartCountedWorker;
         Click(d, IDC_PLAY_SELECTED);
         EXPECT_TRUE(g_playing);

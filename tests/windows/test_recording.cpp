@@ -35,8 +35,8 @@ protected:
 
     static void ExpectIdleAndVisible(CPelagonDlg& d) {
         EXPECT_FALSE(d.m_recording);
-        EXPECT_EQ(d.m_mouseHook, nullptr);
-        EXPECT_EQ(d.m_keyboardHook, nullptr);
+        EXPECT_EQ(d.m_mouseHook.get(), nullptr);
+        EXPECT_EQ(d.m_keyboardHook.get(), nullptr);
         EXPECT_TRUE(d.IsWindowVisible());
         EXPECT_FALSE(d.m_osd.IsWindowVisible());
     }
@@ -48,8 +48,8 @@ TEST_F(RecordingTest, StopFilesTheRecordingAsANewSelectedRow) {
         d.RefreshScriptList();
         d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_RECORD, BN_CLICKED), 0);
         EXPECT_TRUE(d.m_recording);
-        EXPECT_NE(d.m_mouseHook, nullptr);
-        EXPECT_NE(d.m_keyboardHook, nullptr);
+        EXPECT_NE(d.m_mouseHook.get(), nullptr);
+        EXPECT_NE(d.m_keyboardHook.get(), nullptr);
         EXPECT_FALSE(d.IsWindowVisible());
         EXPECT_TRUE(d.m_osd.IsWindowVisible());
         EXPECT_EQ(d.m_osd.m_text, L"REC (Esc to stop)");

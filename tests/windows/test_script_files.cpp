@@ -18,6 +18,7 @@
 #include "framework/FileDialog.h"
 #include "framework/MessageBox.h"
 #include "framework/SafeFileWrite.h"
+#include "framework/UniqueOwner.h"
 #include "framework/WinApp.h"
 #include "model/MevFormat.h"
 #include "model/ScriptFiles.h"
@@ -102,24 +103,24 @@ Bytes MevBytesOf(const ScriptList& scripts) {
 }
 
 std::optional<Bytes> ReadFileBytes(const std::wstring& path) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    const UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              OPEN_EXISTING, 0, nullptr));
+    if (!file) return std::nullopt;
     Bytes bytes;
     std::uint8_t block[4096];
     DWORD got = 0;
-    while (::ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) bytes.insert(bytes.end(), block, block + got);
-    ::CloseHandle(file);
+    while (::ReadFile(file.get(), block, sizeof block, &got, nullptr) && got > 0) {
+        bytes.insert(bytes.end(), block, block + got);
+    }
     return bytes;
 }
 
 void WriteFileBytes(const std::wstring& path, const Bytes& bytes) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot create the test file";
+    const UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(file) << "cannot create the test file";
     DWORD written = 0;
-    ASSERT_TRUE(::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    ASSERT_TRUE(::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
     ASSERT_EQ(written, bytes.size());
-    ::CloseHandle(file);
 }
 
 // The names in `folder`, sorted, without "." and "..".
@@ -173,7 +174,7 @@ protected:
 
     void TearDown() override {
         g_showMessageBox = &::MessageBoxW;
-        if (pipe != INVALID_HANDLE_VALUE) ::CloseHandle(pipe);
+        pipe.reset();
         RemoveTree(folder);
     }
 
@@ -195,8 +196,9 @@ protected:
             return PathIn(L"NUL");
         case Target::Pipe: {
             const std::wstring name = L"\\\\.\\pipe\\" + folder.substr(folder.find_last_of(L'\\') + 1);
-            pipe = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
-            EXPECT_NE(pipe, INVALID_HANDLE_VALUE);
+            pipe.reset(
+                ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr));
+            EXPECT_TRUE(pipe);
             return name;
         }
         }
@@ -204,7 +206,7 @@ protected:
     }
 
     std::wstring folder;
-    HANDLE pipe = INVALID_HANDLE_VALUE;
+    UniqueFileHandle pipe;
 };
 
 // Passes the first `limit` bytes on to the file, then fails as a full disk would.
@@ -360,12 +362,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ScriptFilesTest, SaveOverAFileHeldOpenWithoutSharingShowsWhyAndKeepsTheFile) {
     const std::wstring path = PathIn(L"held.mev");
     WriteFileBytes(path, kMoveAndLeftPressBytes);
-    HANDLE holder = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    UniqueFileHandle holder(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
 
     const bool saved = SaveScripts(LargeList(), path);
     const std::vector<std::wstring> entriesWhileHeld = FolderEntries(folder);
-    ::CloseHandle(holder);
+    holder.reset();
 
     EXPECT_FALSE(saved);
     // Windows and Wine differ in which of the two causes a rename onto an open file gets.
@@ -421,8 +423,8 @@ TEST_F(ScriptFilesTest, LoadOfAFileThatCannotBeOpenedShowsWhyAndKeepsTheList) {
     const std::wstring heldPath = PathIn(L"held.mev");
     WriteFileBytes(heldPath, kMoveAndLeftPressBytes);
     ASSERT_TRUE(::CreateDirectoryW(PathIn(L"a folder.mev").c_str(), nullptr));
-    HANDLE holder = ::CreateFileW(heldPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const UniqueFileHandle holder(::CreateFileW(heldPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
 
     struct Case {
         std::wstring path;
@@ -441,7 +443,6 @@ TEST_F(ScriptFilesTest, LoadOfAFileThatCannotBeOpenedShowsWhyAndKeepsTheList) {
         EXPECT_THAT(g_messages, ElementsAre(c.expectedMessage));
         EXPECT_EQ(scripts, ScriptList({ScriptOf(1, 2), ScriptOf(2, 3)}));
     }
-    ::CloseHandle(holder);
 }
 
 struct TruncatedCase {
@@ -582,8 +583,8 @@ TEST_F(FileCommandsTest, SaveOntoAnExistingFileReplacesItWithoutAQuestion) {
 TEST_F(FileCommandsTest, SaveThatCannotReplaceTheFileShowsTheDescriptionThenTheFailure) {
     const std::wstring path = PathIn(L"kept.mev");
     WriteFileBytes(path, kMoveAndLeftPressBytes);
-    HANDLE holder = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    UniqueFileHandle holder(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
     WithDialog(LargeList(), 0, {}, [&](CPelagonDlg& d) {
         ClickWithFileDialogAnswer(d, IDC_SAVE, path);
         ASSERT_EQ(g_messages.size(), 2u);
@@ -591,7 +592,7 @@ TEST_F(FileCommandsTest, SaveThatCannotReplaceTheFileShowsTheDescriptionThenTheF
         EXPECT_EQ(g_messages[1], L"Failed to save mouse events");
         EXPECT_THAT(g_messageStyles, ElementsAre(kMessageStyle, kMessageStyle));
     });
-    ::CloseHandle(holder);
+    holder.reset();
     EXPECT_EQ(ReadFileBytes(path), kMoveAndLeftPressBytes);
     EXPECT_THAT(FolderEntries(folder), ElementsAre(L"kept.mev"));
 }
@@ -633,10 +634,10 @@ TEST_P(LoadCommand, ReportsTheOutcomeThenShowsTheListWithTheFirstRowCurrent) {
     const LoadCommandCase& c = GetParam();
     const std::wstring path = PathIn(L"chosen.mev");
     WriteFileBytes(path, c.fileBytes.value_or(kMoveAndLeftPressBytes));
-    HANDLE holder = INVALID_HANDLE_VALUE;
+    UniqueFileHandle holder;
     if (!c.fileBytes) {
-        holder = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        holder.reset(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder);
     }
     WithDialog(kBefore, 1, kCurrentBefore, [&](CPelagonDlg& d) {
         const FileDialogVisit visit = ClickWithFileDialogAnswer(d, IDC_LOAD, path);
@@ -662,7 +663,6 @@ TEST_P(LoadCommand, ReportsTheOutcomeThenShowsTheListWithTheFirstRowCurrent) {
             EXPECT_EQ(d.m_current, c.expectedScripts[0]);
         }
     });
-    if (holder != INVALID_HANDLE_VALUE) ::CloseHandle(holder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -731,11 +731,10 @@ TEST_F(ScriptFilesTest, FileOpenedForReadingAllowsNoOtherOpener) {
     CFile file;
     CFileException error;
     ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead, &error));
-    HANDLE other = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
-    EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+    const UniqueFileHandle other(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                               OPEN_EXISTING, 0, nullptr));
+    EXPECT_EQ(other.get(), INVALID_HANDLE_VALUE);
     EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    if (other != INVALID_HANDLE_VALUE) ::CloseHandle(other);
 
     std::uint8_t data[64];
     std::size_t got = 0;

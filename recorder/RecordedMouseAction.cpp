@@ -1,6 +1,7 @@
-#include "recorder/HookDecisions.h"
+#include "recorder/RecordedMouseAction.h"
 
 #include "model/MouseEvent.h"
+#include "recorder/HookValues.h"
 
 std::optional<std::int32_t> RecordedMouseAction(int nCode, std::uintptr_t message, bool hasData) {
     if (nCode != HookValues::kHcAction || !hasData) return std::nullopt;
@@ -13,11 +14,4 @@ std::optional<std::int32_t> RecordedMouseAction(int nCode, std::uintptr_t messag
         case HookValues::kWmRButtonUp: return MouseAction::RightUp;
         default: return std::nullopt;
     }
-}
-
-bool IsStopKeyPress(int nCode, std::uintptr_t message, std::uint32_t vkCode) {
-    // WM_SYSKEYDOWN is what Esc gives while Alt is held.
-    return nCode == HookValues::kHcAction &&
-           (message == HookValues::kWmKeyDown || message == HookValues::kWmSysKeyDown) &&
-           vkCode == HookValues::kVkEscape;
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "framework/UniqueOwner.h"
 #include "player/EarlyTimerWait.h"
 #include "player/ReplayEvents.h"
 
@@ -42,7 +43,7 @@ public:
     void PlaceCursor(std::int32_t x, std::int32_t y) override;
     void InjectButton(std::int32_t action) override;
 
-    bool UsesHighResolutionTimer() const { return m_timer != nullptr; }
+    bool UsesHighResolutionTimer() const { return static_cast<bool>(m_timer); }
     bool RaisedTimerResolution() const { return m_raisedTimerResolution; }
 
     ArmTimerFunction m_armTimer = &ArmWaitableTimer;
@@ -54,7 +55,7 @@ private:
 
     const std::atomic<bool>& m_playing;
     HANDLE m_stop;
-    HANDLE m_timer = nullptr;
+    UniqueHandle m_timer;
     bool m_raisedTimerResolution = false;
     bool m_optedOutOfThrottling = false;
     DPI_AWARENESS_CONTEXT m_previousDpiContext = nullptr;

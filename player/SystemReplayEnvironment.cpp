@@ -1,4 +1,4 @@
-#include "player/PlaybackTiming.h"
+#include "player/SystemReplayEnvironment.h"
 
 #include <timeapi.h>
 
@@ -73,9 +73,9 @@ SystemReplayEnvironment::SystemReplayEnvironment(const std::atomic<bool>& playin
     LARGE_INTEGER frequency;
     ::QueryPerformanceFrequency(&frequency);
     m_frequency = static_cast<std::uint64_t>(frequency.QuadPart);
-    m_timer = ::CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
-                                       TIMER_ALL_ACCESS);
-    if (m_timer == nullptr) m_raisedTimerResolution = ::timeBeginPeriod(1) == TIMERR_NOERROR;
+    m_timer.reset(::CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                           TIMER_ALL_ACCESS));
+    if (!m_timer) m_raisedTimerResolution = ::timeBeginPeriod(1) == TIMERR_NOERROR;
     m_optedOutOfThrottling = HonourTimerResolution(true);
     // The low-level mouse hook reports per-monitor-aware screen coordinates, while
     // SetCursorPos reads its point in the calling thread's DPI awareness; the program is
@@ -96,7 +96,6 @@ SystemReplayEnvironment::~SystemReplayEnvironment() {
     if (m_previousDpiContext != nullptr) ThreadDpiSetter()(m_previousDpiContext);
     if (m_optedOutOfThrottling) HonourTimerResolution(false);
     if (m_raisedTimerResolution) ::timeEndPeriod(1);
-    if (m_timer != nullptr) ::CloseHandle(m_timer);
 }
 
 std::int64_t SystemReplayEnvironment::Now() { return CounterToNanoseconds(CounterNow(), m_frequency); }
@@ -121,8 +120,8 @@ public:
         // Relative: a waitable timer's absolute due times are wall-clock times, which can be set.
         const std::int64_t wait = HundredNanosecondsUntil(untilNs, CounterNow(), m_env.m_frequency);
         if (wait == 0) return SleepEnd::Reached;
-        if (!m_env.m_armTimer(m_env.m_timer, -wait)) return SleepEnd::Failed;
-        const HANDLE either[] = {m_env.m_stop, m_env.m_timer};
+        if (!m_env.m_armTimer(m_env.m_timer.get(), -wait)) return SleepEnd::Failed;
+        const HANDLE either[] = {m_env.m_stop, m_env.m_timer.get()};
         switch (::WaitForMultipleObjects(2, either, FALSE, INFINITE)) {
         case WAIT_OBJECT_0:
             return SleepEnd::Stopped;
@@ -138,7 +137,7 @@ private:
 };
 
 void SystemReplayEnvironment::Wait(std::int64_t dueNs) {
-    if (m_timer == nullptr) {
+    if (!m_timer) {
         SleepOneStep();
         return;
     }

@@ -13,7 +13,6 @@ and the offset StopWatch measures (wine_stop_watch.clock_offset).
 
 import os
 import statistics
-import struct
 import sys
 import time
 
@@ -21,7 +20,8 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import harness  # noqa: E402
-from harness import HarnessError, LIST_ID, LOADED, MAIN_TITLE, MESSAGE_TEXT_ID, NAME_BOX_ID, SAVED  # noqa: E402
+from harness import (HarnessError, LIST_ID, LOADED, MAIN_TITLE, MESSAGE_TEXT_ID, NAME_BOX_ID, SAVED,  # noqa: E402
+                     read_mev)
 
 
 ACTIONS = {"move": 0, "ldown": 2, "lup": 4, "rdown": 8, "rup": 16}
@@ -70,20 +70,6 @@ def ratio(value, reference):
 
 # ---------------------------------------------------------------------------------------------
 # .mev files
-
-
-def read_mev(path):
-    with open(path, "rb") as handle:
-        data = handle.read()
-    count, = struct.unpack_from("<I", data, 0)
-    offset = 4
-    scripts = []
-    for _ in range(count):
-        events, = struct.unpack_from("<I", data, offset)
-        offset += 4
-        scripts.append([struct.unpack_from("<iiii", data, offset + 16 * i) for i in range(events)])
-        offset += 16 * events
-    return scripts
 
 
 class Event:

@@ -19,7 +19,6 @@ import datetime
 import json
 import os
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
@@ -29,6 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 import session  # noqa: E402
+from harness import read_mev  # noqa: E402
 
 CAPTION = "REC (Esc to stop)"
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -58,19 +58,6 @@ def cpu_ns(pid):
         except FileNotFoundError:
             pass
     return total
-
-
-def read_mev(path):
-    with open(path, "rb") as handle:
-        data = handle.read()
-    count, = struct.unpack_from("<I", data, 0)
-    at, scripts = 4, []
-    for _ in range(count):
-        events, = struct.unpack_from("<I", data, at)
-        at += 4
-        scripts.append([struct.unpack_from("<4i", data, at + 16 * i) for i in range(events)])
-        at += 16 * events
-    return scripts
 
 
 def caption_shown(env):

@@ -59,7 +59,7 @@ std::string Quoted(const std::string& text) {
     return out + "'";
 }
 
-// A description inside an _arguments spec's brackets.
+// A description inside the brackets of one of zsh's _arguments items.
 std::string Bracketed(const std::string& text) {
     std::string out;
     for (const char c : text) {

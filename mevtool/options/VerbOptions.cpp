@@ -30,6 +30,11 @@ std::optional<std::uint32_t> PauseOption(const OptionText& pause) {
     return static_cast<std::uint32_t>(WholeOption(pause.name, pause.text, 0, kLongestPauseOption));
 }
 
+std::int64_t DelayOption(const OptionText& delay) {
+    constexpr std::int64_t kLongestDelaySeconds = 86400;
+    return delay.Given() ? WholeOption(delay.name, delay.text, 0, kLongestDelaySeconds) : 0;
+}
+
 void AddOutputOptions(CLI::App& verb, OutputTarget& target, const std::string& what) {
     target.option = verb.add_option("-o,--output", target.path, "Write " + what + " to OUT; - or no -o: standard output")
                         ->type_name("OUT");

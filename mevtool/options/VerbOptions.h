@@ -37,5 +37,8 @@ std::size_t ScriptNumber(const OptionText& number);
 // kLongestPauseOption; nullopt when it was not given.
 std::optional<std::uint32_t> PauseOption(const OptionText& pause);
 
+// --delay of play and record: whole seconds from 0 to a day; 0 when it was not given.
+std::int64_t DelayOption(const OptionText& delay);
+
 // Adds -o,--output (its help says `what` is written) and --in-place.
 void AddOutputOptions(CLI::App& verb, OutputTarget& target, const std::string& what);

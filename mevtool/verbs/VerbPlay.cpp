@@ -40,7 +40,6 @@ struct PlayVerbOptions {
 };
 
 constexpr std::int64_t kMostPasses = 4294967295;
-constexpr std::int64_t kLongestDelaySeconds = 86400;
 
 std::string Plural(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -172,8 +171,7 @@ void AddPlayVerb(CLI::App& app, VerbContext& context) {
         std::optional<SpeedFactor> speed;
         if (options->speed.Given()) speed = ParseSpeed(options->speed.text);
         const std::optional<std::uint32_t> maxPause = PauseOption(options->maxPause);
-        const std::int64_t delay =
-            options->delay.Given() ? WholeOption("--delay", options->delay.text, 0, kLongestDelaySeconds) : 0;
+        const std::int64_t delay = DelayOption(options->delay);
         const ScriptList read = ReadScripts(context, options->file, options->keepComplete);
         const PlayPlan plan = ChoosePlan(*options, read, name);
         ScriptList scripts = read;

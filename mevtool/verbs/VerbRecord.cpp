@@ -27,8 +27,6 @@ struct RecordVerbOptions {
     bool quiet = false;
 };
 
-constexpr std::int64_t kLongestDelaySeconds = 86400;
-
 std::string Events(std::size_t count) { return std::to_string(count) + (count == 1 ? " event" : " events"); }
 
 // What the session delivers, kept from the end of the delay on and timed from there: the
@@ -86,8 +84,7 @@ void AddRecordVerb(CLI::App& app, VerbContext& context) {
     verb->add_flag("--quiet", options->quiet, "No progress line");
     verb->footer("mevtool record rec.mev --delay 3\nmevtool record list.mev --append --quiet");
     verb->callback([options, &context] {
-        const std::int64_t delaySeconds =
-            options->delay.Given() ? WholeOption("--delay", options->delay.text, 0, kLongestDelaySeconds) : 0;
+        const std::int64_t delaySeconds = DelayOption(options->delay);
         const RecordTarget target = CheckRecordTarget(context, options->file, options->append);
         const std::string note = WaylandNote();
         if (!note.empty()) context.err << "mevtool record: " << note << '\n';

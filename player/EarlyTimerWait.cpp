@@ -14,7 +14,19 @@ void TimerLead::Observe(std::int64_t lateNs) {
     m_count = std::min(m_count + 1, kKept);
 }
 
-bool WaitEarlyThenYield(std::int64_t dueNs, TimerLead& lead, TimerWaitSteps& steps) {
+std::int64_t NapLead::Ns() const {
+    if (m_count == 0) return kMaxNapLateNs;
+    return *std::max_element(m_late, m_late + m_count);
+}
+
+void NapLead::Observe(std::int64_t lateNs) {
+    if (lateNs > kMaxNapLateNs) m_givenUp = true;
+    m_late[m_next] = std::min(std::max<std::int64_t>(lateNs, 0), kMaxNapLateNs);
+    m_next = (m_next + 1) % kKept;
+    m_count = std::min(m_count + 1, kKept);
+}
+
+bool WaitEarlyThenYield(std::int64_t dueNs, TimerLead& lead, NapLead& napLead, TimerWaitSteps& steps) {
     std::int64_t now = steps.Now();
     if (now >= dueNs) return true;
     const std::int64_t leadNs = lead.Ns();
@@ -33,9 +45,16 @@ bool WaitEarlyThenYield(std::int64_t dueNs, TimerLead& lead, TimerWaitSteps& ste
         // Ended before the lead began: yielding from here could run past the bound.
         if (dueNs - now > leadNs) return true;
     }
-    // At most the lead, and so at most kMaxTimerLeadNs, of yielding.
+    // At most the lead, and so at most kMaxTimerLeadNs, of napping and yielding.
     while (now < dueNs) {
         if (!steps.Playing()) return true;
+        const std::int64_t napFor = std::min(dueNs - now - napLead.Ns(), kMaxNapNs);
+        if (!napLead.GivenUp() && napFor >= kMinNapNs && steps.Nap(napFor)) {
+            const std::int64_t after = steps.Now();
+            napLead.Observe(after - now - napFor);
+            now = after;
+            continue;
+        }
         steps.LetOthersRun();
         now = steps.Now();
     }

@@ -4,9 +4,11 @@
 
 // A wait that ends at its due instant as closely as the platform allows, without spinning
 // through long pauses: the timer is armed early by a lead learnt from how late it has ended so
-// far, and the rest of the way is yielded while the stop is watched. Under Wine a
-// high-resolution timer ends up to about a millisecond late, as the server rounds its timeouts
-// up to whole milliseconds; on Windows it ends a few microseconds late, and the lead stays small.
+// far, and the rest of the way is spent in short naps, where the platform has naps that end on
+// time, and yields, while the stop is watched between them. Under Wine a high-resolution timer
+// ends up to about a millisecond late, as the server rounds its timeouts up to whole
+// milliseconds, while a nap ends some 70 us late; on Windows the timer ends a few microseconds
+// late, the lead stays small, and a nap lasts a whole timer period.
 
 // The most a wait yields: once the clock is within the lead of the instant. Bounds the processor
 // time a wait can burn however late the timer ends.
@@ -31,6 +33,33 @@ private:
     int m_count = 0;
 };
 
+// A nap cannot watch the stop, so none is longer than this: a stop is seen within it.
+constexpr std::int64_t kMaxNapNs = 250000;
+// Shorter naps are not worth their wake-up; the rest is yielded.
+constexpr std::int64_t kMinNapNs = 20000;
+// A nap that ends later than this is no better than the timer, so the naps are given up for the
+// rest of the play: where naps last a whole timer period, one nap is late, and only once.
+constexpr std::int64_t kMaxNapLateNs = 200000;
+
+// How much shorter than the stretch left to nap: the latest end among the last 64 naps. Before
+// any nap was seen it is kMaxNapLateNs, so a first nap ends before the instant unless it is late
+// enough to give the naps up.
+class NapLead {
+public:
+    std::int64_t Ns() const;
+    bool GivenUp() const { return m_givenUp; }
+    // A nap ended `lateNs` after the length it was asked for; an early end counts as 0.
+    void Observe(std::int64_t lateNs);
+
+    static constexpr int kKept = 64;
+
+private:
+    std::int64_t m_late[kKept] = {};
+    int m_next = 0;
+    int m_count = 0;
+    bool m_givenUp = false;
+};
+
 // What the wait needs from the platform.
 class TimerWaitSteps {
 public:
@@ -47,9 +76,11 @@ public:
     // Gives the processor to whatever else is ready, for as short a time as the system allows.
     // (Not named Yield: windows.h defines that as a macro.)
     virtual void LetOthersRun() = 0;
+    // Sleeps for about `ns`, unwatched; false, with nothing slept, where there is no such nap.
+    virtual bool Nap(std::int64_t ns) = 0;
 };
 
-// Waits until `dueNs`: it never ends before it by yielding, only when a stop comes or when the
-// timer ended more than the lead early (the replay loop then waits again). False when the
-// timer failed, with nothing waited, so the caller can fall back.
-bool WaitEarlyThenYield(std::int64_t dueNs, TimerLead& lead, TimerWaitSteps& steps);
+// Waits until `dueNs`: it never ends before it by napping or yielding, only when a stop comes or
+// when the timer ended more than the lead early (the replay loop then waits again). False when
+// the timer failed, with nothing waited, so the caller can fall back.
+bool WaitEarlyThenYield(std::int64_t dueNs, TimerLead& lead, NapLead& napLead, TimerWaitSteps& steps);

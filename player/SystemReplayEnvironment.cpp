@@ -22,6 +22,16 @@ struct PowerThrottlingState {
 using SetProcessInformationFunction = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
 using SetThreadDpiAwarenessContextFunction = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
 
+// A sleep in 100 ns units. Under Wine, unalertable, it is a host sleep with no server request,
+// and ends some 70 us late where a timer ends up to a millisecond late; on Windows it ends on
+// the next timer tick, and the wait learns that from the first nap.
+SystemReplayEnvironment::DelayExecutionFunction DelayExecution() {
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    if (ntdll == nullptr) return nullptr;
+    return reinterpret_cast<SystemReplayEnvironment::DelayExecutionFunction>(
+        reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtDelayExecution")));
+}
+
 // Opting out keeps timer-resolution requests honoured while the dialog is hidden; an
 // empty control mask hands the decision back to the system.
 bool HonourTimerResolution(bool honour) {
@@ -77,6 +87,7 @@ SystemReplayEnvironment::SystemReplayEnvironment(const std::atomic<bool>& playin
                                            TIMER_ALL_ACCESS));
     if (!m_timer) m_raisedTimerResolution = ::timeBeginPeriod(1) == TIMERR_NOERROR;
     m_optedOutOfThrottling = HonourTimerResolution(true);
+    m_delayExecution = DelayExecution();
     // The low-level mouse hook reports per-monitor-aware screen coordinates, while
     // SetCursorPos reads its point in the calling thread's DPI awareness; the program is
     // system-aware, so on a monitor whose DPI differs from the system's Windows would scale
@@ -116,6 +127,16 @@ public:
     // microseconds when nothing else is ready.
     void LetOthersRun() override { ::SwitchToThread(); }
 
+    bool Nap(std::int64_t ns) override {
+        if (m_env.m_delayExecution == nullptr) return false;
+        LARGE_INTEGER interval;
+        interval.QuadPart = -((ns + 99) / 100);
+        if (m_env.m_delayExecution(FALSE, &interval) >= 0) return true;
+        // Refused: not asked again in this play.
+        m_env.m_delayExecution = nullptr;
+        return false;
+    }
+
     SleepEnd SleepUntil(std::int64_t untilNs) override {
         // Relative: a waitable timer's absolute due times are wall-clock times, which can be set.
         const std::int64_t wait = HundredNanosecondsUntil(untilNs, CounterNow(), m_env.m_frequency);
@@ -142,7 +163,7 @@ void SystemReplayEnvironment::Wait(std::int64_t dueNs) {
         return;
     }
     TimerSteps steps(*this);
-    if (!WaitEarlyThenYield(dueNs, m_lead, steps)) SleepOneStep();
+    if (!WaitEarlyThenYield(dueNs, m_lead, m_napLead, steps)) SleepOneStep();
 }
 
 void SystemReplayEnvironment::SleepOneStep() {

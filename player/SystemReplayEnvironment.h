@@ -15,8 +15,8 @@
 // The system tick (GetTickCount, plain Sleep(1)) moves in steps of 10 to 16 ms, which
 // would stretch every short recorded pause. So the clock is the performance counter in
 // nanoseconds, and a wait is a high-resolution waitable timer armed a little before the instant
-// the event is due, waited on together with the stop event, and the rest yielded to the instant
-// (see EarlyTimerWait.h: Wine's timer ends up to a millisecond late). Where the timer cannot
+// the event is due, waited on together with the stop event, and the rest napped and yielded to
+// the instant (see EarlyTimerWait.h: Wine's timer ends up to a millisecond late). Where the timer cannot
 // be made or armed, a wait is one Sleep(1) with the timer resolution raised for as long as this
 // object lives. The process also opts out of timer-resolution throttling, which may apply while the
 // dialog is hidden.
@@ -48,6 +48,11 @@ public:
 
     ArmTimerFunction m_armTimer = &ArmWaitableTimer;
 
+    // ntdll's NtDelayExecution, the naps of a wait's last stretch; null where it is missing,
+    // and tests put their own in its place.
+    using DelayExecutionFunction = LONG(NTAPI*)(BOOLEAN alertable, PLARGE_INTEGER interval);
+    DelayExecutionFunction m_delayExecution = nullptr;
+
 private:
     class TimerSteps;
 
@@ -61,6 +66,7 @@ private:
     DPI_AWARENESS_CONTEXT m_previousDpiContext = nullptr;
     std::uint64_t m_frequency = 1;
     TimerLead m_lead;
+    NapLead m_napLead;
 };
 
 // Nanoseconds of a performance counter value, rounded down; a signed 64-bit count holds 292

@@ -52,7 +52,37 @@ INSTANTIATE_TEST_SUITE_P(
         LeadCase{"a clamped end is forgotten too", Then({5000}, Repeated(40, 64)), 40}),
     NameFromDescription());
 
-// A clock that moves only when the wait sleeps or yields. The timer ends `timerLateUs` after the
+struct NapLeadCase {
+    const char* name;
+    std::vector<double> lateUs;
+    double expectedLeadUs;
+    bool expectedGivenUp;
+};
+
+class NapLeadTest : public ::testing::TestWithParam<NapLeadCase> {};
+
+TEST_P(NapLeadTest, LeadIsTheLatestRecentNapEndAndALateOneGivesNapsUp) {
+    const NapLeadCase& c = GetParam();
+    NapLead lead;
+    for (const double late : c.lateUs) lead.Observe(Us(late));
+    EXPECT_EQ(lead.Ns(), Us(c.expectedLeadUs));
+    EXPECT_EQ(lead.GivenUp(), c.expectedGivenUp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Naps, NapLeadTest,
+    ::testing::Values(
+        NapLeadCase{"before any nap the lead is the bound", {}, 200, false},
+        NapLeadCase{"the latest of several as Wine s host sleep gives", {70, 85, 60}, 85, false},
+        NapLeadCase{"an early end counts as none", {-20}, 0, false},
+        NapLeadCase{"a nap as late as the bound keeps the naps", {200}, 200, false},
+        NapLeadCase{"a nap later than the bound gives them up", {70, 201}, 200, true},
+        NapLeadCase{"a nap of a whole timer period gives them up", {15600}, 200, true},
+        NapLeadCase{"given up stays given up after on-time naps", Then({900}, Repeated(50, 64)), 50, true},
+        NapLeadCase{"a late nap is forgotten after 64 more", Then({150}, Repeated(60, 64)), 60, false}),
+    NameFromDescription());
+
+// A clock that moves only when the wait sleeps, naps or yields. The timer ends `timerLateUs` after the
 // instant it is armed for, or the stop comes `stopAfterUs` into the sleep, or it fails; each
 // yield takes `yieldUs`, and the stop may come at a given yield.
 class FakeTimerSteps : public TimerWaitSteps {
@@ -63,9 +93,13 @@ public:
     bool fails = false;
     std::int64_t yieldTakes = Us(30);
     int stopAtYield = -1;  // the stop is requested during this yield (from 1); negative: never
+    bool hasNap = false;
+    std::int64_t napLate = 0;
+    int stopAtNap = -1;  // the stop is requested during this nap (from 1); negative: never
 
     bool playing = true;
     std::vector<std::int64_t> sleptFor;
+    std::vector<std::int64_t> nappedFor;
     int yields = 0;
 
     std::int64_t Now() override { return clock; }
@@ -74,6 +108,13 @@ public:
         ++yields;
         clock += yieldTakes;
         if (yields == stopAtYield) playing = false;
+    }
+    bool Nap(std::int64_t ns) override {
+        if (!hasNap) return false;
+        nappedFor.push_back(ns);
+        clock += ns + napLate;
+        if (static_cast<int>(nappedFor.size()) == stopAtNap) playing = false;
+        return true;
     }
     SleepEnd SleepUntil(std::int64_t untilNs) override {
         sleptFor.push_back(untilNs);
@@ -98,8 +139,15 @@ struct WaitCase {
     bool timerFails = false;
     int stopAtYield = -1;
     double yieldUs = 30;
+    std::vector<double> napLeadFromUs;  // nap ends observed before this wait
+    bool hasNap = false;
+    double napLateUs = 0;
+    int stopAtNap = -1;
 
     std::vector<double> expectedSleepsUntilUs;
+    std::vector<double> expectedNapsUs;
+    double expectedNapLeadAfterUs = 200;
+    bool expectedNapsGivenUp = false;
     int expectedYields = 0;
     double expectedEndUs = 0;
     bool expectedTimerUsable = true;
@@ -113,6 +161,12 @@ struct WaitCase {
     WaitCase TimerFails() { timerFails = true; return *this; }
     WaitCase StopAtYield(int n) { stopAtYield = n; return *this; }
     WaitCase YieldTakes(double us) { yieldUs = us; return *this; }
+    WaitCase NapsLate(double us) { hasNap = true; napLateUs = us; return *this; }
+    WaitCase NapLeadFrom(std::vector<double> ends) { napLeadFromUs = std::move(ends); return *this; }
+    WaitCase StopAtNap(int n) { stopAtNap = n; return *this; }
+    WaitCase Naps(std::vector<double> us) { expectedNapsUs = std::move(us); return *this; }
+    WaitCase NapLeadAfter(double us) { expectedNapLeadAfterUs = us; return *this; }
+    WaitCase NapsGivenUp() { expectedNapsGivenUp = true; return *this; }
     WaitCase Sleeps(std::vector<double> untilUs) { expectedSleepsUntilUs = std::move(untilUs); return *this; }
     WaitCase Yields(int n) { expectedYields = n; return *this; }
     WaitCase Ends(double us) { expectedEndUs = us; return *this; }
@@ -134,6 +188,8 @@ TEST_P(EarlyTimerWaitTest, WaitEndsAtTheInstantOrAtTheStop) {
     const WaitCase& c = GetParam();
     TimerLead lead;
     for (const double late : c.leadFromUs) lead.Observe(Us(late));
+    NapLead napLead;
+    for (const double late : c.napLeadFromUs) napLead.Observe(Us(late));
     FakeTimerSteps steps;
     steps.clock = Us(c.startUs);
     steps.timerLate = Us(c.timerLateUs);
@@ -141,8 +197,11 @@ TEST_P(EarlyTimerWaitTest, WaitEndsAtTheInstantOrAtTheStop) {
     steps.fails = c.timerFails;
     steps.stopAtYield = c.stopAtYield;
     steps.yieldTakes = Us(c.yieldUs);
+    steps.hasNap = c.hasNap;
+    steps.napLate = Us(c.napLateUs);
+    steps.stopAtNap = c.stopAtNap;
 
-    EXPECT_EQ(WaitEarlyThenYield(Us(c.dueUs), lead, steps), c.expectedTimerUsable);
+    EXPECT_EQ(WaitEarlyThenYield(Us(c.dueUs), lead, napLead, steps), c.expectedTimerUsable);
 
     std::vector<std::int64_t> expectedSleeps;
     for (const double us : c.expectedSleepsUntilUs) expectedSleeps.push_back(Us(us));
@@ -150,8 +209,13 @@ TEST_P(EarlyTimerWaitTest, WaitEndsAtTheInstantOrAtTheStop) {
     EXPECT_EQ(steps.yields, c.expectedYields);
     EXPECT_EQ(steps.clock, Us(c.expectedEndUs));
     EXPECT_EQ(lead.Ns(), Us(c.expectedLeadAfterUs));
-    // Yielding never gives up before the instant unless the stop came.
-    if (steps.yields > 0 && steps.playing) {
+    std::vector<std::int64_t> expectedNaps;
+    for (const double us : c.expectedNapsUs) expectedNaps.push_back(Us(us));
+    EXPECT_THAT(steps.nappedFor, ElementsAreArray(expectedNaps));
+    EXPECT_EQ(napLead.Ns(), Us(c.expectedNapLeadAfterUs));
+    EXPECT_EQ(napLead.GivenUp(), c.expectedNapsGivenUp);
+    // Napping and yielding never give up before the instant unless the stop came.
+    if ((steps.yields > 0 || !steps.nappedFor.empty()) && steps.playing) {
         EXPECT_GE(steps.clock, Us(c.dueUs));
     }
 }
@@ -205,7 +269,27 @@ INSTANTIATE_TEST_SUITE_P(
             .Sleeps({49700}).Yields(0).Ends(0).Unusable().LeadAfter(300),
         Wait("a timer back before the lead began is left to the loop without yielding")
             .Lead({300}).Due(50000).TimerLate(-5000)
-            .Sleeps({49700}).Yields(0).Ends(44700).LeadAfter(300)),
+            .Sleeps({49700}).Yields(0).Ends(44700).LeadAfter(300),
+        // Back at 49.5 ms: a nap of 250 us and one of 190 - 70 us, each 60 us late, leave 10 us,
+        // one yield.
+        Wait("the last stretch is napped short of the instant by the nap lead and the rest yielded")
+            .Lead({600}).Due(50000).TimerLate(100).NapLeadFrom({70}).NapsLate(60)
+            .Sleeps({49400}).Naps({250, 120}).Yields(1).Ends(50020).LeadAfter(600).NapLeadAfter(70),
+        Wait("no nap is longer than the bound, so a stop is seen between naps")
+            .From(0).Due(900).NapsLate(60)
+            .Sleeps({}).Naps({250, 250, 220}).Yields(0).Ends(900).LeadAfter(1000).NapLeadAfter(60),
+        Wait("a stop during a nap ends the wait when the nap ends")
+            .From(0).Due(900).NapsLate(60).StopAtNap(1)
+            .Sleeps({}).Naps({250}).Yields(0).Ends(310).LeadAfter(1000).NapLeadAfter(60),
+        Wait("a stretch too short for a nap is yielded")
+            .From(0).Due(80).NapLeadFrom({70}).NapsLate(60)
+            .Sleeps({}).Naps({}).Yields(3).Ends(90).LeadAfter(1000).NapLeadAfter(70),
+        Wait("a nap a timer period late gives the naps up")
+            .From(0).Due(900).NapsLate(15600)
+            .Sleeps({}).Naps({250}).Yields(0).Ends(15850).LeadAfter(1000).NapLeadAfter(200).NapsGivenUp(),
+        Wait("once given up the naps leave the stretch to yields")
+            .From(0).Due(900).NapLeadFrom({15600}).NapsLate(60)
+            .Sleeps({}).Naps({}).Yields(30).Ends(900).LeadAfter(1000).NapLeadAfter(200).NapsGivenUp()),
     [](const ::testing::TestParamInfo<WaitCase>& info) {
         std::string name;
         for (const char ch : info.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';

@@ -396,6 +396,63 @@ TEST(PlaybackClock, AWaitWhoseTimerCannotBeArmedSleepsOneStepAtARaisedResolution
     EXPECT_LE(elapsed, 500000000);
 }
 
+// The naps of a wait's last stretch, as the wait asks for them.
+std::vector<LONGLONG> g_napIntervals;
+SystemReplayEnvironment::DelayExecutionFunction g_realDelay = nullptr;
+LONG NTAPI CountNaps(BOOLEAN alertable, PLARGE_INTEGER interval) {
+    g_napIntervals.push_back(alertable ? 0 : interval->QuadPart);
+    return g_realDelay(alertable, interval);
+}
+LONG NTAPI NapATimerPeriod(BOOLEAN, PLARGE_INTEGER interval) {
+    g_napIntervals.push_back(interval->QuadPart);
+    ::Sleep(16);
+    return 0;
+}
+LONG NTAPI NapFails(BOOLEAN, PLARGE_INTEGER interval) {
+    g_napIntervals.push_back(interval->QuadPart);
+    return static_cast<LONG>(0xC0000002L);  // STATUS_NOT_IMPLEMENTED
+}
+
+TEST(PlaybackClock, TheLastStretchIsNappedUnalertablyInShortNaps) {
+    StopForTest stop;
+    SystemReplayEnvironment env(stop.playing, stop.event.get());
+    ASSERT_NE(env.m_delayExecution, nullptr) << "ntdll has no NtDelayExecution";
+    g_realDelay = env.m_delayExecution;
+    g_napIntervals.clear();
+    env.m_delayExecution = &CountNaps;
+    for (int i = 0; i < 3; ++i) {
+        const std::int64_t start = env.Now();
+        env.Wait(start + 20000000);
+        EXPECT_GE(env.Now() - start, 20000000);
+    }
+    // The first wait arms the timer the whole bound early, and Wine's ends well within it, so
+    // at least that wait has a stretch to nap.
+    ASSERT_GE(g_napIntervals.size(), 1u);
+    for (const LONGLONG interval : g_napIntervals) {
+        // Relative, unalertable, and between the shortest nap worth it and the longest allowed.
+        EXPECT_LE(interval, -kMinNapNs / 100);
+        EXPECT_GE(interval, -kMaxNapNs / 100);
+    }
+}
+
+TEST(PlaybackClock, NapsThatLastATimerPeriodOrFailAreLeftForYields) {
+    const SystemReplayEnvironment::DelayExecutionFunction naps[] = {&NapATimerPeriod, &NapFails};
+    for (const auto nap : naps) {
+        StopForTest stop;
+        SystemReplayEnvironment env(stop.playing, stop.event.get());
+        g_napIntervals.clear();
+        env.m_delayExecution = nap;
+        for (int i = 0; i < 3; ++i) {
+            const std::int64_t start = env.Now();
+            env.Wait(start + 20000000);
+            EXPECT_GE(env.Now() - start, 20000000);
+        }
+        // A nap a timer period late gives the naps up for the rest of the play, and so does one
+        // refused; yields carry every wait to its instant.
+        EXPECT_EQ(g_napIntervals.size(), 1u);
+    }
+}
+
 // The thread that plays does so in a per-monitor DPI context, so that a recorded point is
 // where the cursor goes on every monitor; Wine does not scale per monitor, so only the
 // context itself can be seen here.

@@ -20,7 +20,8 @@ std::int64_t NapLead::Ns() const {
 }
 
 void NapLead::Observe(std::int64_t lateNs) {
-    if (lateNs > kMaxNapLateNs) m_givenUp = true;
+    m_lateInARow = lateNs > kMaxNapLateNs ? m_lateInARow + 1 : 0;
+    if (m_lateInARow >= kLateNapsToGiveUp) m_givenUp = true;
     m_late[m_next] = std::min(std::max<std::int64_t>(lateNs, 0), kMaxNapLateNs);
     m_next = (m_next + 1) % kKept;
     m_count = std::min(m_count + 1, kKept);

@@ -37,13 +37,15 @@ private:
 constexpr std::int64_t kMaxNapNs = 250000;
 // Shorter naps are not worth their wake-up; the rest is yielded.
 constexpr std::int64_t kMinNapNs = 20000;
-// A nap that ends later than this is no better than the timer, so the naps are given up for the
-// rest of the play: where naps last a whole timer period, one nap is late, and only once.
+// A nap that ends later than this is no better than the timer. Three in a row give the naps up
+// for the rest of the play: where naps last a whole timer period, three events are late, and only
+// once, while a single late one (a busy moment under Wine) only raises the lead.
 constexpr std::int64_t kMaxNapLateNs = 200000;
+constexpr int kLateNapsToGiveUp = 3;
 
-// How much shorter than the stretch left to nap: the latest end among the last 64 naps. Before
-// any nap was seen it is kMaxNapLateNs, so a first nap ends before the instant unless it is late
-// enough to give the naps up.
+// How much shorter than the stretch left to nap: the latest end among the last 64 naps, at most
+// kMaxNapLateNs. Before any nap was seen it is that bound, so a first nap ends before the instant
+// unless it is later than any nap worth taking.
 class NapLead {
 public:
     std::int64_t Ns() const;
@@ -57,6 +59,7 @@ private:
     std::int64_t m_late[kKept] = {};
     int m_next = 0;
     int m_count = 0;
+    int m_lateInARow = 0;
     bool m_givenUp = false;
 };
 

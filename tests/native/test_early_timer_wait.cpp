@@ -76,9 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
         NapLeadCase{"the latest of several as Wine s host sleep gives", {70, 85, 60}, 85, false},
         NapLeadCase{"an early end counts as none", {-20}, 0, false},
         NapLeadCase{"a nap as late as the bound keeps the naps", {200}, 200, false},
-        NapLeadCase{"a nap later than the bound gives them up", {70, 201}, 200, true},
-        NapLeadCase{"a nap of a whole timer period gives them up", {15600}, 200, true},
-        NapLeadCase{"given up stays given up after on-time naps", Then({900}, Repeated(50, 64)), 50, true},
+        NapLeadCase{"one nap later than the bound only raises the lead to it", {70, 201}, 200, false},
+        NapLeadCase{"late naps between on-time ones keep them", {300, 60, 300, 60, 300}, 200, false},
+        NapLeadCase{"three naps of a whole timer period in a row give them up", {15600, 15600, 15600}, 200, true},
+        NapLeadCase{"three late naps in a row after on-time ones give them up", {70, 300, 250, 201}, 200, true},
+        NapLeadCase{"given up stays given up after on-time naps", Then({900, 900, 900}, Repeated(50, 64)), 50,
+                    true},
         NapLeadCase{"a late nap is forgotten after 64 more", Then({150}, Repeated(60, 64)), 60, false}),
     NameFromDescription());
 
@@ -284,11 +287,15 @@ INSTANTIATE_TEST_SUITE_P(
         Wait("a stretch too short for a nap is yielded")
             .From(0).Due(80).NapLeadFrom({70}).NapsLate(60)
             .Sleeps({}).Naps({}).Yields(3).Ends(90).LeadAfter(1000).NapLeadAfter(70),
-        Wait("a nap a timer period late gives the naps up")
-            .From(0).Due(900).NapsLate(15600)
+        // 300 us late: the lead becomes the bound, and the second nap, 350 - 200 us, is late too.
+        Wait("a late nap raises the nap lead and the naps go on")
+            .From(0).Due(900).NapsLate(300)
+            .Sleeps({}).Naps({250, 150}).Yields(0).Ends(1000).LeadAfter(1000).NapLeadAfter(200),
+        Wait("a third nap a timer period late in a row gives the naps up")
+            .From(0).Due(900).NapLeadFrom({15600, 15600}).NapsLate(15600)
             .Sleeps({}).Naps({250}).Yields(0).Ends(15850).LeadAfter(1000).NapLeadAfter(200).NapsGivenUp(),
         Wait("once given up the naps leave the stretch to yields")
-            .From(0).Due(900).NapLeadFrom({15600}).NapsLate(60)
+            .From(0).Due(900).NapLeadFrom({15600, 15600, 15600}).NapsLate(60)
             .Sleeps({}).Naps({}).Yields(30).Ends(900).LeadAfter(1000).NapLeadAfter(200).NapsGivenUp()),
     [](const ::testing::TestParamInfo<WaitCase>& info) {
         std::string name;

@@ -436,20 +436,26 @@ TEST(PlaybackClock, TheLastStretchIsNappedUnalertablyInShortNaps) {
 }
 
 TEST(PlaybackClock, NapsThatLastATimerPeriodOrFailAreLeftForYields) {
-    const SystemReplayEnvironment::DelayExecutionFunction naps[] = {&NapATimerPeriod, &NapFails};
-    for (const auto nap : naps) {
+    struct Case {
+        SystemReplayEnvironment::DelayExecutionFunction nap;
+        std::size_t napsTried;
+    };
+    // Three naps a timer period late in a row give the naps up for the rest of the play; one
+    // refused nap does.
+    const Case cases[] = {{&NapATimerPeriod, static_cast<std::size_t>(kLateNapsToGiveUp)}, {&NapFails, 1}};
+    for (const Case& c : cases) {
         StopForTest stop;
         SystemReplayEnvironment env(stop.playing, stop.event.get());
         g_napIntervals.clear();
-        env.m_delayExecution = nap;
-        for (int i = 0; i < 3; ++i) {
+        env.m_delayExecution = c.nap;
+        // Pauses within the first lead never arm the timer: each is one stretch, and its first nap
+        // ends it when the nap runs long. Yields carry the others to their instants.
+        for (int i = 0; i < 10; ++i) {
             const std::int64_t start = env.Now();
-            env.Wait(start + 20000000);
-            EXPECT_GE(env.Now() - start, 20000000);
+            env.Wait(start + 900000);
+            EXPECT_GE(env.Now() - start, 900000);
         }
-        // A nap a timer period late gives the naps up for the rest of the play, and so does one
-        // refused; yields carry every wait to its instant.
-        EXPECT_EQ(g_napIntervals.size(), 1u);
+        EXPECT_EQ(g_napIntervals.size(), c.napsTried);
     }
 }
 

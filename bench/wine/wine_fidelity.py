@@ -128,6 +128,7 @@ def fidelity_figures(events, records):
         "lost_buttons": aligned["lost_buttons"],
         "position_errors": len(aligned["extra"]),
         "extra_examples": aligned["extra"][:5],
+        "position_errors_at_sum": aligned["extra_at_sum"],
         "repeated_moves": aligned["repeats"],
         "repeated_moves_by_place": aligned["repeat_places"],
         # Pairs with an event of no message of its own give no timing error.

@@ -73,6 +73,12 @@ def table_rows(results):
                                                 figures["coalesced_moves"], figures["repeated_moves"]),
                          "", "", "count"))
     for name in REPLAYERS:
+        figures = fidelity.get(name, {})
+        if "position_errors_at_sum" in figures:
+            rows.append(("Replay position errors at the sum of the point before and the point after, %s" % name,
+                         "%d of %d" % (figures["position_errors_at_sum"], figures["position_errors"]),
+                         "", "", "count"))
+    for name in REPLAYERS:
         pairs = fidelity.get(name, {}).get("pairs")
         if pairs:
             rows.append(("Replay pairs timed / left out next to a merged move / next to a lost button, %s" % name,

@@ -113,6 +113,16 @@ def pairing_start(events, records, look_ahead, matches):
     return None
 
 
+# The session's display (tests/e2e/session.py): the X pointer stays within it.
+SCREEN = (1280, 1024)
+
+
+def at_sum_of(before, after):
+    """The point an absolute move to `after` lands on when it is taken as a step from `before`,
+    held to the screen as the X server holds the pointer."""
+    return (min(before[0] + after[0], SCREEN[0] - 1), min(before[1] + after[1], SCREEN[1] - 1))
+
+
 def align(events, records, look_ahead=200):
     """Pairs each event with the target message it caused. Records are the target's mouse
     messages in order. A move that never showed on its own was merged into a later one
@@ -120,13 +130,15 @@ def align(events, records, look_ahead=200):
     extra, unless it is a move to where the cursor already was (a repeat). Events before the first
     one with a message of its own count as merged or lost like any other. Each repeat is placed
     by the event still awaited when it came: a press (so it fell between a click's move and its
-    press), a release (between the press and the release), or a move (anywhere else)."""
+    press), a release (between the press and the release), or a move (anywhere else). An extra move
+    at the sum of the point before and the point awaited is counted apart too (extra_at_sum)."""
     def matches(event, record):
         return record.name == MESSAGES[event.kind] and record.screen_position == (event.x, event.y)
 
     start = pairing_start(events, records, look_ahead, matches)
     result = {"arrivals": [None] * len(events), "coalesced_moves": 0, "lost_buttons": 0, "extra": [],
-              "repeats": 0, "repeat_places": {place: 0 for place in REPEAT_PLACES}, "started": start is not None,
+              "extra_at_sum": 0, "repeats": 0, "repeat_places": {place: 0 for place in REPEAT_PLACES},
+              "started": start is not None,
               "first_event_arrived": start is not None and start[1] == 0}
     if start is None:
         return result
@@ -164,6 +176,9 @@ def align(events, records, look_ahead=200):
             i += 1
         else:
             result["extra"].append("%s at %s" % (record.name, record.screen_position))
+            if (record.name == "WM_MOUSEMOVE" and last_point is not None
+                    and tuple(record.screen_position) == at_sum_of(last_point, (event.x, event.y))):
+                result["extra_at_sum"] += 1
         j += 1
     for event in events[i:]:
         if event.kind == "move":

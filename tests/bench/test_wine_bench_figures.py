@@ -121,6 +121,25 @@ class AlignTest(unittest.TestCase):
                 self.assertEqual(aligned["repeats"], repeats)
                 self.assertEqual(aligned["extra"], extra)
 
+    def test_a_move_at_the_sum_of_the_points_around_it_is_counted_apart(self):
+        # Between the moves to (200, 100) and (300, 100): the sum is (500, 200); a script near
+        # the corner gives one the screen holds.
+        corner = [Event("move", 1000, 900, 100), Event("move", 700, 300, 105)]
+        cases = [
+            ("the sum of the point before and the point awaited", SCRIPT, 1, (500, 200), 1),
+            ("a sum past the screen's edge held to it", corner, 0, (1279, 1023), 1),
+            ("a move to an older point is not one", SCRIPT, 1, (100, 100), 0),
+            ("nor a move to the point awaited plus the first point", SCRIPT, 1, (400, 200), 0),
+        ]
+        for description, events, after, point, at_sum in cases:
+            with self.subTest(description):
+                records = [arrival(i, events=events) for i in range(after + 1)]
+                records.append(Record("WM_MOUSEMOVE", point, due_us(after, events) + 10))
+                records += [arrival(i, events=events) for i in range(after + 1, len(events))]
+                aligned = shared.align(events, records)
+                self.assertEqual(aligned["extra"], ["WM_MOUSEMOVE at %s" % (point,)])
+                self.assertEqual(aligned["extra_at_sum"], at_sum)
+
     def test_align_starts_at_the_first_event_with_a_message_of_its_own(self):
         # The script's first moves are 1 ms apart: a target that had not taken the first when the
         # second came merged them, so the pairing starts at the second and counts the first as

@@ -13,6 +13,10 @@
 #                                                 to cnee (bench/x11/capture_bench.py, whose
 #                                                 OPTIONS it passes on), into
 #                                                 bench/runs/capture/capture-<UTC date-time>.json
+#   bench/run_native_bench.sh --x11-replay [OPTIONS]  only replay on X11 without Wine: mevtool
+#                                                 play next to xdotool into a plain X client
+#                                                 (bench/x11/replay_bench.py), into
+#                                                 bench/runs/x11-replay/x11-replay-<UTC date-time>.json
 #
 # FUZZ_ONLY="target ..." runs only those fuzz targets of the list. BUILD_DIR (default
 # build/bench), ROUNDS (file speed, default 9), TEXT_ROUNDS (text forms, default 5) and
@@ -31,6 +35,14 @@ if [ "${1:-}" = "--capture" ]; then
   cmake --build "$build" --target mevtool xtest_send -j2 >/dev/null
   exec python3 "$repo/bench/x11/capture_bench.py" --mevtool "$build/mevtool/mevtool" \
     --sender "$build/tests/native/xtest_send" "$@"
+fi
+if [ "${1:-}" = "--x11-replay" ]; then
+  shift
+  cmake -S "$repo" -B "$build" --log-level=WARNING -DPELAGON_BENCH=ON \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build "$build" --target mevtool motion_stamp -j2 >/dev/null
+  exec python3 "$repo/bench/x11/replay_bench.py" --mevtool "$build/mevtool/mevtool" \
+    --stamp "$build/bench/motion_stamp" "$@"
 fi
 long=no
 if [ "${1:-}" = "--long" ]; then

@@ -218,8 +218,11 @@ def replay_pelagon(pelagon, target, events):
     pelagon.play_selected()
     at_start = harness.pointer()
     span = (events[-1].time - events[0].time) / 1000.0
-    time.sleep(span * 0.95)
-    wait_arrival(target, events[-1], mark, timeout=span + 60)
+    # The log is first read once the play should be over: read and parsed every 0.2 s from 95 %
+    # of the script on, as it was until the runs of 2027-01-04, it took Pelagon's largest errors
+    # into that last stretch.
+    time.sleep(span + 1.0)
+    wait_arrival(target, events[-1], mark, timeout=60)
     time.sleep(0.5)
     pointer = {"at_start": list(at_start), "after_play": list(harness.pointer())}
     pointer["stayed_put"] = pointer["at_start"] == pointer["after_play"]

@@ -86,7 +86,13 @@ def source_facts(root):
     # Each line is two status letters and a blank before the path, the first one's included.
     changed = _command_output(["git", "status", "--porcelain", "--untracked-files=no"], cwd=root, strip=False)
     return {"commit": _command_output(["git", "rev-parse", "HEAD"], cwd=root),
-            "changed_files": None if changed is None else [line[3:] for line in changed.splitlines()]}
+            "changed_files": None if changed is None else changed_paths(changed)}
+
+
+def changed_paths(porcelain):
+    """The paths of `git status --porcelain` lines; a rename ("old -> new") is named by where the
+    file is now."""
+    return [line[3:].split(" -> ")[-1] for line in porcelain.splitlines()]
 
 
 def run_file_name(utc_seconds):

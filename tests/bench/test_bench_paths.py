@@ -110,6 +110,8 @@ def run_file_paths():
             else:
                 candidates = TRACEBACK_FILE.findall(text)
             for candidate in candidates:
+                # Run files made before renames were recorded by their new path hold "old -> new".
+                candidate = candidate.split(" -> ")[-1]
                 if benchmark_path(candidate):
                     named.append((relative, benchmark_path(candidate)))
     return named

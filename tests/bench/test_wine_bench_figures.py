@@ -647,6 +647,11 @@ class RunOrderTest(unittest.TestCase):
                 with self.assertRaises(ValueError):
                     run_file.parse_order(text)
 
+    def test_changed_files_name_a_renamed_file_where_it_is_now(self):
+        porcelain = " M bench/RESULTS.md\nR  bench/runs/a.json -> bench/runs/room/a.json\nA  bench/new.py\n"
+        self.assertEqual(run_file.changed_paths(porcelain),
+                         ["bench/RESULTS.md", "bench/runs/room/a.json", "bench/new.py"])
+
     def test_run_file_names_are_utc_date_times(self):
         self.assertEqual(run_file.run_file_name(0), "1970-01-01T000000Z.json")
         self.assertEqual(run_file.run_file_name(1000000000), "2001-09-09T014640Z.json")

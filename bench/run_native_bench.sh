@@ -28,19 +28,21 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$repo/build/bench}
-if [ "${1:-}" = "--capture" ]; then
-  shift
+# The X11 measurements need only mevtool and their own helper.
+build_for_x11() {
   cmake -S "$repo" -B "$build" --log-level=WARNING -DPELAGON_BENCH=ON \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-  cmake --build "$build" --target mevtool xtest_send -j2 >/dev/null
+  cmake --build "$build" --target mevtool "$1" -j2 >/dev/null
+}
+if [ "${1:-}" = "--capture" ]; then
+  shift
+  build_for_x11 xtest_send
   exec python3 "$repo/bench/x11/capture_bench.py" --mevtool "$build/mevtool/mevtool" \
     --sender "$build/tests/native/xtest_send" "$@"
 fi
 if [ "${1:-}" = "--x11-replay" ]; then
   shift
-  cmake -S "$repo" -B "$build" --log-level=WARNING -DPELAGON_BENCH=ON \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-  cmake --build "$build" --target mevtool motion_stamp -j2 >/dev/null
+  build_for_x11 motion_stamp
   exec python3 "$repo/bench/x11/replay_bench.py" --mevtool "$build/mevtool/mevtool" \
     --stamp "$build/bench/motion_stamp" "$@"
 fi

@@ -2,29 +2,21 @@
 
 #include <algorithm>
 
-std::int64_t TimerLead::Ns() const {
-    if (m_count == 0) return kMaxTimerLeadNs;
-    const std::int64_t latest = *std::max_element(m_late, m_late + m_count);
-    return std::min(latest, kMaxTimerLeadNs);
+std::int64_t LatestLateness::Ns() const {
+    if (m_count == 0) return m_bound;
+    return *std::max_element(m_late, m_late + m_count);
 }
 
-void TimerLead::Observe(std::int64_t lateNs) {
-    m_late[m_next] = std::max<std::int64_t>(lateNs, 0);
+void LatestLateness::Observe(std::int64_t lateNs) {
+    m_late[m_next] = std::min(std::max<std::int64_t>(lateNs, 0), m_bound);
     m_next = (m_next + 1) % kKept;
     m_count = std::min(m_count + 1, kKept);
-}
-
-std::int64_t NapLead::Ns() const {
-    if (m_count == 0) return kMaxNapLateNs;
-    return *std::max_element(m_late, m_late + m_count);
 }
 
 void NapLead::Observe(std::int64_t lateNs) {
     m_lateInARow = lateNs > kMaxNapLateNs ? m_lateInARow + 1 : 0;
     if (m_lateInARow >= kLateNapsToGiveUp) m_givenUp = true;
-    m_late[m_next] = std::min(std::max<std::int64_t>(lateNs, 0), kMaxNapLateNs);
-    m_next = (m_next + 1) % kKept;
-    m_count = std::min(m_count + 1, kKept);
+    m_latest.Observe(lateNs);
 }
 
 bool WaitEarlyThenYield(std::int64_t dueNs, TimerLead& lead, NapLead& napLead, TimerWaitSteps& steps) {

@@ -10,27 +10,36 @@
 // milliseconds, while a nap ends some 70 us late; on Windows the timer ends a few microseconds
 // late, the lead stays small, and a nap lasts a whole timer period.
 
-// The most a wait yields: once the clock is within the lead of the instant. Bounds the processor
-// time a wait can burn however late the timer ends.
+// The most a wait naps and yields: once the clock is within the lead of the instant. Bounds the
+// processor time a wait can burn however late the timer ends.
 constexpr std::int64_t kMaxTimerLeadNs = 1000000;
+
+// The latest of the last 64 lateness readings, each held between 0 and a bound; the bound
+// before any reading.
+class LatestLateness {
+public:
+    explicit LatestLateness(std::int64_t boundNs) : m_bound(boundNs) {}
+    std::int64_t Ns() const;
+    // Something ended `lateNs` after it was due; an early end counts as 0.
+    void Observe(std::int64_t lateNs);
+
+    static constexpr int kKept = 64;
+
+private:
+    std::int64_t m_bound;
+    std::int64_t m_late[kKept] = {};
+    int m_next = 0;
+    int m_count = 0;
+};
 
 // How early to arm the timer: the latest end among the last 64 timers, so a single late end
 // (a busy moment) raises it for those only; between 0 and kMaxTimerLeadNs. Under Wine the
 // latest of 16 left one wait in ten over 150 us late at pauses of 5 and 16 ms; of 64, one in
 // ten 26 us at most. Before any wait was seen it is the bound, so the first pauses of a play
 // are kept too.
-class TimerLead {
+class TimerLead : public LatestLateness {
 public:
-    std::int64_t Ns() const;
-    // A timer armed for an instant ended `lateNs` after it; an early end counts as 0.
-    void Observe(std::int64_t lateNs);
-
-    static constexpr int kKept = 64;
-
-private:
-    std::int64_t m_late[kKept] = {};
-    int m_next = 0;
-    int m_count = 0;
+    TimerLead() : LatestLateness(kMaxTimerLeadNs) {}
 };
 
 // A nap cannot watch the stop, so none is longer than this: a stop is seen within it.
@@ -48,17 +57,13 @@ constexpr int kLateNapsToGiveUp = 3;
 // unless it is later than any nap worth taking.
 class NapLead {
 public:
-    std::int64_t Ns() const;
+    std::int64_t Ns() const { return m_latest.Ns(); }
     bool GivenUp() const { return m_givenUp; }
     // A nap ended `lateNs` after the length it was asked for; an early end counts as 0.
     void Observe(std::int64_t lateNs);
 
-    static constexpr int kKept = 64;
-
 private:
-    std::int64_t m_late[kKept] = {};
-    int m_next = 0;
-    int m_count = 0;
+    LatestLateness m_latest{kMaxNapLateNs};
     int m_lateInARow = 0;
     bool m_givenUp = false;
 };

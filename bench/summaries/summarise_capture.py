@@ -14,12 +14,13 @@ message naming it.
 
 import argparse
 import json
-import re
 import sys
+
+from page_blocks import block_pattern, fill_blocks, read_page
 
 RECORDERS = ("mevtool record", "cnee")
 OURS = "mevtool record"
-BLOCK = re.compile(r"(<!-- summarise_capture: ([a-z-]+) -->\n)(.*?)(<!-- /summarise_capture -->)", re.S)
+BLOCK = block_pattern("summarise_capture")
 # Processor time while idle counts as about zero up to this, in ms a second (a tick of
 # /proc/PID/stat is 10 ms, so the finer schedstat run time is the one judged).
 IDLE_MS_PER_S = 0.1
@@ -139,15 +140,11 @@ def main(argv=None):
             print("\n".join("%s:\n%s" % (name, render(args.run, name)) for name in TABLES))
             return 0
         path = args.write or args.check
-        try:
-            with open(path, encoding="utf-8") as handle:
-                text = handle.read()
-        except (OSError, UnicodeDecodeError) as error:
-            raise CaptureError("cannot read %s: %s" % (path, error)) from None
+        text = read_page(path, CaptureError)
         if not BLOCK.search(text):
             raise CaptureError("%s has no block <!-- summarise_capture: NAME --> ... <!-- /summarise_capture -->"
                                % path)
-        new = BLOCK.sub(lambda m: m.group(1) + render(args.run, m.group(2)) + m.group(4), text)
+        new = fill_blocks(BLOCK, text, lambda name: render(args.run, name))
         if args.check:
             if new != text:
                 print("summarise_capture: the tables of %s differ from what %s gives" % (path, args.run),

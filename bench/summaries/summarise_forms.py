@@ -19,13 +19,15 @@ import re
 import sys
 import tempfile
 
+from page_blocks import block_pattern, fill_blocks, read_page
+
 FORMS = (("text", "text"), ("csv", "CSV"), ("json", "JSON"))
 # nlohmann-json's parser alone over the JSON text in memory: the floor of any JSON import.
 LIBRARY = ("json_sax_parse_in_memory", "JSON, the library alone (`sax_parse` in memory)")
 PREFIX = "forms_"
 # The goal of the JSON import as a share of the library's own speed, in runs that have one.
 JSON_LIBRARY_GOAL = "json_library_goal"
-BLOCK = re.compile(r"(<!-- summarise_forms: ([a-z-]+) -->\n)(.*?)(<!-- /summarise_forms -->)", re.S)
+BLOCK = block_pattern("summarise_forms")
 
 
 class FiguresError(Exception):
@@ -227,7 +229,7 @@ def render(run, name, before=None):
 
 
 def rewrite(page_text, run, before=None):
-    return BLOCK.sub(lambda m: m.group(1) + render(run, m.group(2), before) + m.group(4), page_text)
+    return fill_blocks(BLOCK, page_text, lambda name: render(run, name, before))
 
 
 def write_whole(path, text):
@@ -262,11 +264,7 @@ def main(argv=None):
             print("\n".join(tables))
             return 0
         path = args.write or args.check
-        try:
-            with open(path, encoding="utf-8") as handle:
-                text = handle.read()
-        except (OSError, UnicodeDecodeError) as error:
-            raise FiguresError("cannot read %s: %s" % (path, error)) from None
+        text = read_page(path, FiguresError)
         if not BLOCK.search(text):
             raise FiguresError("%s has no block <!-- summarise_forms: NAME --> ... <!-- /summarise_forms -->" % path)
         new = rewrite(text, run, before)

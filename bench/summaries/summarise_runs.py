@@ -21,9 +21,10 @@ not mixed: the script stops with an error naming them.
 import argparse
 import json
 import os
-import re
 import statistics
 import sys
+
+from page_blocks import block_pattern, fill_blocks
 
 # The tables are drawn the way the Wine part draws its own (wine_report).
 BENCH = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -296,17 +297,16 @@ def tables(runs, links_from=BENCH):
     return made
 
 
-BLOCK = re.compile(r"(<!-- summarise_runs: ([a-z-]+) -->\n)(.*?)(<!-- /summarise_runs -->)", re.S)
+BLOCK = block_pattern("summarise_runs")
 
 
 def fill_page(page, made):
     """The page with each block replaced by its table; an unknown block name is an error."""
-    def replace(match):
-        name = match.group(2)
+    def table(name):
         if name not in made:
             raise RunsError("the page has a block %r; the tables are %s" % (name, ", ".join(sorted(made))))
-        return match.group(1) + made[name] + match.group(4)
-    return BLOCK.sub(replace, page)
+        return made[name]
+    return fill_blocks(BLOCK, page, table)
 
 
 def main(argv=None):

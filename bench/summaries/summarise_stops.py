@@ -15,8 +15,9 @@ with 1 when a block differs from what the files give.
 import argparse
 import json
 import os
-import re
 import sys
+
+from page_blocks import block_pattern, fill_blocks
 
 # Numbers are written as in the Wine part's own table (wine_report).
 BENCH = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -201,7 +202,7 @@ NEEDS = {"run": "date", "clock": "stopping", "stops": "stopping", "steps": "stop
          "long-use": "long_use", "sustained": "sustained", "minutes": "sustained"}
 # The tables a stops-only run gives when there is one.
 FROM_STOPS_RUN = ("clock", "stops", "steps", "floor")
-BLOCK = re.compile(r"(<!-- summarise_stops: ([a-z-]+) -->\n)(.*?)(<!-- /summarise_stops -->)", re.S)
+BLOCK = block_pattern("summarise_stops")
 
 
 def render(run, name, stops_run=None):
@@ -214,7 +215,7 @@ def render(run, name, stops_run=None):
 
 
 def rewrite(page_text, run, stops_run=None):
-    return BLOCK.sub(lambda m: m.group(1) + render(run, m.group(2), stops_run) + m.group(4), page_text)
+    return fill_blocks(BLOCK, page_text, lambda name: render(run, name, stops_run))
 
 
 def read_run(path, needs=None):

@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
 #include "CaseNames.h"
 #include "MemoryStreams.h"
 #include "ToolTestFiles.h"
+#include "mevtool/manual/CommandLine.h"
 #include "mevtool/verbs/Verbs.h"
 
 // mevtool as a user types it: each command line with its standard input, and the standard
@@ -421,16 +420,8 @@ std::vector<std::string> Lines(const std::string& text) {
 // The verbs the program has, from the one tree it parses, so every verb is checked whoever
 // adds one.
 std::vector<std::string> ProgramVerbs() {
-    std::ostringstream out;
-    std::ostringstream err;
-    StandardStreams streams{nullptr, out, err, false, nullptr, nullptr, false, nullptr, nullptr};
-    VerbContext context{streams, out, err};
-    CLI::App app;
-    DescribeCommandLine(app, context);
     std::vector<std::string> verbs;
-    for (const CLI::App* verb : app.get_subcommands([](const CLI::App*) { return true; })) {
-        verbs.push_back(verb->get_name());
-    }
+    for (const VerbEntry& verb : ReadCommandLine().verbs) verbs.push_back(verb.name);
     return verbs;
 }
 

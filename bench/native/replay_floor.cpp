@@ -17,7 +17,6 @@
 // on the monotonic clock: what this machine's wake-ups alone cost.
 
 #include <sys/prctl.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "mevtool/system/MonotonicClockPosix.h"
 #include "model/MevFormat.h"
 #include "model/MouseEvent.h"
 #include "model/StdioBytes.h"
@@ -41,20 +41,6 @@ namespace {
     std::exit(1);
 }
 
-std::int64_t MonotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-void SleepUntil(std::int64_t deadlineNs) {
-    timespec deadline{};
-    deadline.tv_sec = static_cast<time_t>(deadlineNs / 1000000000);
-    deadline.tv_nsec = static_cast<long>(deadlineNs % 1000000000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
-    }
-}
-
 // Perfect input: placing the cursor and pressing cost nothing but the stamp. A pause of 0
 // waits once until the instant asked for; any other pause length is slept whatever is asked.
 class FloorEnvironment : public ReplayEnvironment {
@@ -66,7 +52,7 @@ public:
     std::int64_t Now() override { return MonotonicNs(); }
     void Wait(std::int64_t dueNs) override {
         const std::int64_t start = MonotonicNs();
-        SleepUntil(m_pauseNs == 0 ? dueNs : start + m_pauseNs);
+        SleepUntilMonotonicNs(m_pauseNs == 0 ? dueNs : start + m_pauseNs);
         pausesTakenNs.push_back(MonotonicNs() - start);
     }
     bool Playing() override { return true; }
@@ -93,7 +79,7 @@ public:
     // To the first nanosecond of the millisecond due, counted from the last reading.
     void Wait(std::uint32_t ms) {
         const std::int64_t start = MonotonicNs();
-        SleepUntil((m_lastReadingMs + ms) * 1000000);
+        SleepUntilMonotonicNs((m_lastReadingMs + ms) * 1000000);
         pausesTakenNs.push_back(MonotonicNs() - start);
     }
     void Place() { releases.push_back(MonotonicNs()); }
@@ -217,7 +203,7 @@ Figures ReplayBySleepingToEachTime(const MouseScript& script) {
     releases.push_back(MonotonicNs());
     for (std::size_t i = 1; i < script.size(); ++i) {
         const std::int64_t pause = static_cast<std::int64_t>(script[i].time) - script[i - 1].time;
-        SleepUntil(releases.back() + pause * 1000000);
+        SleepUntilMonotonicNs(releases.back() + pause * 1000000);
         releases.push_back(MonotonicNs());
     }
     return Figure("reference_sleep", script, releases);

@@ -22,24 +22,12 @@
 #include "mevtool/x11/CaptionX11.h"
 #include "mevtool/x11/DisplayName.h"
 #include "mevtool/x11/EscapeWatch.h"
+#include "mevtool/system/MonotonicClockPosix.h"
 #include "mevtool/x11/LostDisplay.h"
 #include "mevtool/x11/StopSignals.h"
 #include "model/MouseEvent.h"
 
 namespace {
-
-std::int64_t MonotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-timespec TimespecFromNs(std::int64_t ns) {
-    timespec value{};
-    value.tv_sec = static_cast<time_t>(ns / 1000000000);
-    value.tv_nsec = static_cast<long>(ns % 1000000000);
-    return value;
-}
 
 // Injects through the XTest extension on one connection, and watches for Esc on a second one
 // with a thread of its own, which also takes the signals that end a play and notices the first

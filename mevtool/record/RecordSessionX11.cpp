@@ -7,7 +7,6 @@
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +16,7 @@
 #include <string>
 
 #include "mevtool/ToolError.h"
+#include "mevtool/system/MonotonicClockPosix.h"
 #include "mevtool/x11/CaptionX11.h"
 #include "mevtool/x11/DisplayName.h"
 #include "mevtool/x11/EscapeWatch.h"
@@ -30,11 +30,7 @@ namespace {
 int IgnoreLostConnection(Display*) { return 0; }
 void NoteLostConnection(Display*, void* lost) { static_cast<std::atomic<bool>*>(lost)->store(true); }
 
-std::int64_t MonotonicMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
+std::int64_t MonotonicMs() { return MonotonicNs() / 1000000; }
 
 // Records through the RECORD extension: the server hands over every core device event as it
 // processes it, with its root position and time, whichever window or grab receives it, and

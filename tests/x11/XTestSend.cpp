@@ -8,7 +8,6 @@
 // prints the monotonic time in ns at which each of its moves was sent, one a line.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <time.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -17,19 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "mevtool/system/MonotonicClockPosix.h"
+
 namespace {
-
-std::int64_t NowNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-void SleepUntil(std::int64_t ns) {
-    const timespec at{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
-    }
-}
 
 // The same points as the tests' burst_point: each move goes somewhere new.
 void BurstPoint(int i, int& x, int& y) {
@@ -79,21 +68,21 @@ int main() {
         } else if (step == "pause") {
             long ms = 0;
             words >> ms;
-            SleepUntil(NowNs() + ms * 1000000);
+            SleepUntilMonotonicNs(MonotonicNs() + ms * 1000000);
         } else if (step == "burst") {
             int count = 0;
             long rate = 0;
             words >> count >> rate;
             std::vector<std::int64_t> sent;
             sent.reserve(static_cast<std::size_t>(count));
-            const std::int64_t start = NowNs();
+            const std::int64_t start = MonotonicNs();
             for (int i = 0; i < count; ++i) {
-                if (rate > 0) SleepUntil(start + static_cast<std::int64_t>(i) * 1000000000 / rate);
+                if (rate > 0) SleepUntilMonotonicNs(start + static_cast<std::int64_t>(i) * 1000000000 / rate);
                 int x = 0, y = 0;
                 BurstPoint(i, x, y);
                 XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
                 XFlush(display);
-                sent.push_back(NowNs());
+                sent.push_back(MonotonicNs());
             }
             XSync(display, False);
             for (const std::int64_t at : sent) std::printf("%lld\n", static_cast<long long>(at));
